@@ -75,8 +75,8 @@ std::string chatLine(int i)
         "Would you add one more card from that set?",
         "I could also send you some cash for the rare one, how about it? It is the last one I need.",
         "Deal.",
-        "Not sure yet, the print run of that card was small and I would like to keep it for a while longer "
-        "unless you can add the gold variant from the winter set as well.",
+        ("Not sure yet, the print run of that card was small and I would like to keep it for a while longer "
+         "unless you can add the gold variant from the winter set as well."),
     };
     return std::string(lines[i % 4]) + " #" + std::to_string(i);
 }

@@ -1,8 +1,20 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (or $KALOVEX_BUILD_DIR). Extra arguments go to the build tool.
+# CXX=clang++ builds with clang into build-clang/ (docs/testing.md); CC follows CXX when unset.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${KALOVEX_BUILD_DIR:-$root/build}"
+source "$root/scripts/build-dir.sh"
+
+# A tree keeps the compiler it was configured with, whatever CXX says later: a different one
+# asked for is an error, not a quiet build with the old one.
+if [[ -n "${CXX:-}" && -f "$build/CMakeCache.txt" ]]; then
+  configured="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")"
+  wanted="$(command -v "$CXX" || true)"
+  if [[ -n "$configured" && -n "$wanted" && "$(readlink -f "$configured")" != "$(readlink -f "$wanted")" ]]; then
+    echo "build.sh: $build was configured with $configured, not $CXX: use another KALOVEX_BUILD_DIR" >&2
+    exit 1
+  fi
+fi
 
 # Let a cache warmed in another checkout serve this one.
 export CCACHE_BASEDIR="$root"

@@ -5,7 +5,8 @@
 # The start-up ends on the home screen; --demo-gun KEY ends it on the firing screen of that gun.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${KALOVEX_BUILD_DIR:-$root/build}"
+# The tree build.sh builds in (build-clang/ under CXX=clang++).
+source "$root/scripts/build-dir.sh"
 
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" Kalovex kalovex-game-server >/dev/null

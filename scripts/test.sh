@@ -2,7 +2,7 @@
 # Sets up the machine, builds everything and runs every test. Extra arguments go to ctest.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${KALOVEX_BUILD_DIR:-$root/build}"
+source "$root/scripts/build-dir.sh"
 
 "$root/scripts/setup.sh"
 "$root/scripts/check-layers.sh"

@@ -1,7 +1,5 @@
 #include "App/AppDelegate.h"
 
-#include <GLES2/gl2.h>
-
 #include <optional>
 #include <string>
 
@@ -14,7 +12,6 @@
 #include "Product/ZPProductPlatform.h"
 #include "Product/ZPProductUserManager.h"
 #include "Foundation/Core/Director.h"
-#include "Foundation/Core/ScreenChange.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPSimpleTimer.h"
 #include "Guns/ZPProductNodeFactory.h"
@@ -59,9 +56,7 @@ void showPushedText(const std::string& text)
 void setAspectCorrection(ZPOpenGLManager* gl, const char* shader, float x, float y, float z)
 {
     gl->useShader(shader);
-    glUniform3f(gl->getUniformLocation("aspectCorrection"), x, y, z);
-    // Set once, outside any frame: what the skies draw is new.
-    zcore::ScreenChange::mark();
+    gl->setUniformVec3("aspectCorrection", zcore::Vec3(x, y, z));
 }
 
 }  // namespace app_delegate_detail

@@ -1,7 +1,5 @@
 #include "Common/KaloCharmPreview.h"
 
-#include <GLES2/gl2.h>
-
 #include <nlohmann/json.hpp>
 
 #include "Actions/ZPActionController.h"
@@ -67,9 +65,7 @@ void poke(const std::shared_ptr<ZPNodeController>& preview)
 
 void switchOffSecondLight()
 {
-    const int light = ZPOpenGLManager::sharedManager()->getUniformLocation("light2Intensity");
-    if (light >= 0)
-        glUniform1f(light, 0.0f);
+    ZPOpenGLManager::sharedManager()->setUniformFloat("light2Intensity", 0.0f);
 }
 
 void draw(const std::shared_ptr<ZPOpenGLTransformation>& camera, const std::shared_ptr<ZPNodeController>& preview)

@@ -1,7 +1,5 @@
 #include "Guns/GunFiringScreen.h"
 
-#include <GLES2/gl2.h>
-
 #include <cmath>
 
 #include "Actions/ZPActionController.h"
@@ -503,9 +501,7 @@ void GunFiringScreen::render()
     if (!loadLazily())
         return;
     ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
-    const int light = gl->getUniformLocation("light2Intensity");
-    if (light >= 0)
-        glUniform1f(light, 0.0f);
+    gl->setUniformFloat("light2Intensity", 0.0f);
     setPreDrawState();
     if (gunTransform)
         gunTransform->applyOpenGLTransformation();

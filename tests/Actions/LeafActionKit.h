@@ -16,7 +16,7 @@ namespace zptest::actions {
 
 // One received activity: "name|node|detail", detail being the JSON dump, the texts as a JSON
 // array, or "touch"/"none".
-class RecordingDelegate : public NodeDelegate, public std::enable_shared_from_this<RecordingDelegate> {
+class RecordingDelegate final : public NodeDelegate, public std::enable_shared_from_this<RecordingDelegate> {
 public:
     bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data) override
     {
@@ -35,7 +35,7 @@ public:
 };
 
 // A screen-like receiver that takes its activities' parameters as JSON only, as screens do.
-class JSONOnlyDelegate : public NodeDelegate {
+class JSONOnlyDelegate final : public NodeDelegate {
 public:
     bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase>, const NodeActivityData& data) override
     {

@@ -361,7 +361,7 @@ TEST_F(ClanStoreScreenFixture, TheCountdownTicksOnceASecond)
     ZPSynchedTimeManager* time = ZPSynchedTimeManager::sharedManager();
     time->updateDeltaWithServerTime(end - 65.0);
     openStore(json::array());
-    const auto fresh = [this] { return ZPSynchedTimeManager::getDeltaDaysAndTimeStringForServerTime(store()->periodEnd); };
+    const auto fresh = [] { return ZPSynchedTimeManager::getDeltaDaysAndTimeStringForServerTime(store()->periodEnd); };
     EXPECT_EQ(labelText("TimeText").substr(0, 6), "00:01:");
 
     // Frames of 0.1 s until a tick redraws the text: the second has just begun.

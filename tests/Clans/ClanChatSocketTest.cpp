@@ -35,7 +35,7 @@ const char* const kIntegrity = "socket-test-integrity-text-0123456";  // 34 char
 // The service's side: answers the handshake, checks every tag and the key, answers texts.
 class TestChatService {
 public:
-    explicit TestChatService(zptest::LoopbackWebSocketServer& server) : server_(server)
+    explicit TestChatService(zptest::LoopbackWebSocketServer& server)
     {
         server.setResponder([this](const Frame& frame) { return answer(frame.payload); });
     }
@@ -77,7 +77,6 @@ private:
         return {};
     }
 
-    zptest::LoopbackWebSocketServer& server_;
     mutable std::mutex mutex_;
     std::string connectionID_;
     int connections_ = 0;

@@ -40,8 +40,8 @@ protected:
         controller = ZPNodeController::createNodeController();
         box = freshBox();
         ASSERT_TRUE(box);
-        auto abbreviation = [this](const std::string& key, const std::string& fullName, const std::string& priority,
-                                   const std::string& start, const std::string& end) {
+        auto abbreviation = [](const std::string& key, const std::string& fullName, const std::string& priority,
+                               const std::string& start, const std::string& end) {
             put("KaloAbbreviation", {{"key", key}, {"name", key}, {"isActive", "1"}, {"productTarget", "128"},
                                      {"dateModified", "1"}, {"fullName", fullName}, {"priority", priority},
                                      {"startYear", start}, {"endYear", end}});

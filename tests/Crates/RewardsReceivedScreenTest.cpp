@@ -116,7 +116,7 @@ protected:
     std::vector<std::string> tapThrough()
     {
         std::vector<std::string> parts;
-        framesUntil([this] { return reveal()->elapsedTime >= RewardsReceivedScreen::kTapDelay; });
+        framesUntil([] { return reveal()->elapsedTime >= RewardsReceivedScreen::kTapDelay; });
         for (int guard = 0; guard < 100 && reveal()->isScreenActive() && reveal()->isScreenLoaded(); ++guard) {
             if (!waitForRevealed())
                 break;

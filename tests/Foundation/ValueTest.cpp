@@ -269,7 +269,8 @@ TEST(ValueTest, AssigningAPartOfTheValueToItselfIsSafe)
     Value self(ValueVector{Value(1)});
     const Value& alias = self;
     self = alias;
-    self = std::move(self);
+    Value& same = self;
+    self = std::move(same);
     self = self.asValueVector();
     EXPECT_EQ(self.asValueVector().size(), 1u);
 }

@@ -103,8 +103,9 @@ TEST_F(ZCLogTest, AFormatErrorOrNoFormatDropsTheLineAndReturns)
     testing::internal::CaptureStdout();
     std::thread([done] {
         zcore::log("%ls", L"\x263A");
-        const char* noFormat = nullptr;
-        zcore::log(noFormat);
+        // Through a pointer, which carries no format check: a null format is what is tried.
+        void (*const logAny)(const char*, ...) = &zcore::log;
+        logAny(nullptr);
         zcore::log("next");
         done->set_value("");
     }).detach();

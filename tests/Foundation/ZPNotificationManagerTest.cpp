@@ -19,7 +19,7 @@ struct Delivery {
 };
 
 // Records every delivery; runs its one-shot action on the first one it gets.
-class RecordingConsumer : public ZPNotificationConsumer {
+class RecordingConsumer final : public ZPNotificationConsumer {
 public:
     RecordingConsumer(int index, std::vector<Delivery>* log) : index_(index), log_(log) {}
     ~RecordingConsumer() { ZPNotificationManager::sharedManager()->unsubscribeFromAllNotifications(this); }

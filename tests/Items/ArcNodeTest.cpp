@@ -15,7 +15,7 @@ using namespace editornodetest;
 
 namespace arc_node_test {
 
-struct HeardCompletion : ArcDelegate {
+struct HeardCompletion final : ArcDelegate {
     void arcActionComplete(std::shared_ptr<NodeArc> arc, std::shared_ptr<const ZPAction> action) override
     {
         heard.push_back(arc->getName() + " " + action->getActionName());

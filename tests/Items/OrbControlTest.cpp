@@ -21,7 +21,7 @@ using namespace editornodetest;
 
 namespace orb_control_test {
 
-struct HeardOrb : OrbDelegate {
+struct HeardOrb final : OrbDelegate {
     void orbSelectionChanged(std::shared_ptr<ZoneSkinValue> zone, const std::vector<std::string>& path) override
     {
         lastZone = zone;

@@ -42,7 +42,9 @@ const std::string& bundleFolder()
 
 TEST(ZPFileManager, BundlePathIsTheResourcesFolderWithoutATrailingSeparator)
 {
-    EXPECT_EQ(ZPFileManager::getBundlePath(), bundleFolder());
+    // The folder first: the order in which a call's arguments are evaluated is the compiler's.
+    const std::string bundle = bundleFolder();
+    EXPECT_EQ(ZPFileManager::getBundlePath(), bundle);
 }
 
 TEST(ZPFileManager, BundlePathForFileOnlyForResourcesThatExist)

@@ -253,7 +253,7 @@ TEST_F(BlurBufferTest, PropertiesReadBackAndBadValuesAreReportedAndKept)
         SCOPED_TRACE(key + " = " + value.dump());
         std::string log;
         bool handled = false;
-        EXPECT_NO_THROW(log = logOf([&] { handled = node->setNodeValue(value, key); }));
+        EXPECT_NO_THROW(log = logOf([&, &key = key, &value = value] { handled = node->setNodeValue(value, key); }));
         EXPECT_TRUE(handled);
         EXPECT_TRUE(contains(log, "NodeBlurBuffer setNodeValue")) << log;
     }

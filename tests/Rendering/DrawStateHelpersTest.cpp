@@ -4,10 +4,14 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "Foundation/Core/ScreenChange.h"
 #include "GLStateFixture.h"
 #include "Rendering/ZPOpenGLManager.h"
+#include "Rendering/ZPSprite.h"
+#include "Rendering/ZPSpriteManager.h"
 
 using zptest::RGBA;
 
@@ -203,5 +207,123 @@ TEST_F(DrawStateHelpersTest, UniformFloatSetsTheCurrentProgramsUniform)
     glGetUniformfv(static_cast<GLuint>(program), location, &value);
     EXPECT_FLOAT_EQ(value, 0.25f);
     manager->setUniformFloat("noSuchUniform", 3.0f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Each shape lands whole in the current program's uniform, arrays in every element asked for.
+TEST_F(DrawStateHelpersTest, EveryUniformShapeSetsTheValuesGiven)
+{
+    using Shape = ZPOpenGLManager::UniformShape;
+    std::vector<float> ramp(64);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = 0.5f + static_cast<float>(i);
+    struct Case {
+        const char* program;
+        const char* uniform;
+        Shape shape;
+        int count;
+        std::size_t floats;  // per element
+    };
+    const Case cases[] = {
+        {"Standard", "shine", Shape::Float, 1, 1},
+        {"Standard", "screenSize", Shape::Vec2, 1, 2},
+        {"Standard", "light1Position", Shape::Vec3, 1, 3},
+        {"Standard", "colorChange", Shape::Vec4, 1, 4},
+        {"Standard", "normalMatrix", Shape::Mat3, 1, 9},
+        {"Standard", "textureMatrix", Shape::Mat4, 1, 16},
+        {"ArcGradient", "colors", Shape::Vec4, 8, 4},
+        {"Paralax", "textureMinimums", Shape::Vec2, 4, 2},
+        {"Paralax", "textureLayersMatrix", Shape::Mat4, 4, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uniform);
+        manager->useShader(c.program);
+        ASSERT_EQ(manager->getCurrentShader(), c.program);
+        manager->setUniform(c.uniform, c.shape, ramp.data(), c.count);
+        GLint program = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        for (int element = 0; element < c.count; ++element) {
+            const std::string name = c.count == 1 ? c.uniform : std::string(c.uniform) + "[" + std::to_string(element) + "]";
+            const GLint location = glGetUniformLocation(static_cast<GLuint>(program), name.c_str());
+            ASSERT_GE(location, 0) << name;
+            float read[16] = {};
+            glGetUniformfv(static_cast<GLuint>(program), location, read);
+            for (std::size_t i = 0; i < c.floats; ++i)
+                EXPECT_FLOAT_EQ(read[i], ramp[static_cast<std::size_t>(element) * c.floats + i]) << name << " " << i;
+        }
+    }
+    manager->useShader("ArcGradient");
+    manager->setUniformInt("colorCount", 5);
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    GLint count = 0;
+    glGetUniformiv(static_cast<GLuint>(program), manager->getUniformLocation("colorCount"), &count);
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A uniform set through the manager is part of what the frame draws: a new value (or the same
+// value in another uniform) makes the frame changed, so the next one is drawn; the same value
+// again lets the screen go still. A uniform set between frames draws the next one.
+TEST_F(DrawStateHelpersTest, AUniformChangedThroughTheManagerDrawsTheNextFrame)
+{
+    using zcore::ScreenChange;
+    const std::vector<QuadVertex> quad = solidQuad(10, 20, 30, 255);
+    const auto frame = [&](const char* uniform, float value) {
+        ScreenChange::beginFrame(false);
+        const bool drawn = ScreenChange::frameDrawn();
+        manager->useShader("Standard");
+        manager->setUniformFloat(uniform, value);
+        manager->noteDraw(quad.data(), quad.size() * sizeof(QuadVertex));
+        ScreenChange::endFrame();
+        return drawn;
+    };
+    ScreenChange::reset();
+    for (int i = 0; i < 3; ++i)
+        frame("light2Intensity", 1.25f);
+    ASSERT_FALSE(frame("light2Intensity", 1.25f)) << "still";
+
+    struct Step {
+        const char* what;
+        const char* uniform;
+        float value;
+    };
+    const Step steps[] = {
+        {"a new value", "light2Intensity", 0.0f},
+        {"the same value in another uniform", "light1Intensity", 0.0f},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        EXPECT_FALSE(frame(step.uniform, step.value)) << "the changing frame was decided before it";
+        EXPECT_TRUE(frame(step.uniform, step.value)) << "the next is drawn";
+        EXPECT_FALSE(frame(step.uniform, step.value)) << "and then still again";
+    }
+
+    manager->useShader("Standard");
+    manager->setUniformFloat("shine", 3.0f);
+    EXPECT_TRUE(frame("light1Intensity", 0.0f)) << "set between frames";
+    ScreenChange::reset();
+}
+
+// Quads still queued are drawn before the uniform changes, and drawing them binds their own
+// program: the uniform still lands on the program that was current when it was set.
+TEST_F(DrawStateHelpersTest, AUniformSetOverQueuedQuadsLandsOnTheCurrentProgram)
+{
+    ZPSpriteManager* sprites = ZPSpriteManager::sharedManager();
+    manager->useShader("Standard");
+    GLint standard = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &standard);
+    const ZPSpriteVertex quad[4] = {};
+    const uint16_t triangles[6] = {0, 1, 2, 2, 1, 3};
+    ASSERT_TRUE(sprites->queueVertices(quad, 4, triangles, 6, ZPSpriteManager::TexturelessMapID, "", 0, zcore::Rect::ZERO));
+
+    manager->setUniformFloat("light2Intensity", 0.5f);
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(current, standard);
+    EXPECT_EQ(manager->getCurrentShader(), "Standard");
+    GLfloat value = -1.0f;
+    glGetUniformfv(static_cast<GLuint>(standard), manager->getUniformLocation("light2Intensity"), &value);
+    EXPECT_FLOAT_EQ(value, 0.5f);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

@@ -55,7 +55,7 @@ TEST(FontData, UnusableFilesAreRefusedAsAWhole)
     };
     for (const auto& [label, data] : cases) {
         std::shared_ptr<ZPFontData> tables;
-        std::string log = capturedStdout([&] { tables = ZPFontData::createFromMapData(data, "Odd"); });
+        std::string log = capturedStdout([&, &data = data] { tables = ZPFontData::createFromMapData(data, "Odd"); });
         EXPECT_EQ(tables, nullptr) << label;
         EXPECT_NE(log.find("WARNING - Unable to load font data file Odd"), std::string::npos) << label;
     }

@@ -189,7 +189,7 @@ TEST_F(LightTest, PropertiesDefaultsPointersAndBadValues)
         // A number beyond float range would become an infinite float.
         for (const json& bad : {json("2"), json("50%PW"), json(nullptr), json::array({1}), json(1e39), json(-1e39)}) {
             std::string log;
-            EXPECT_NO_THROW(log = logOf([&] { EXPECT_TRUE(light->setNodeValue(bad, key)); }));
+            EXPECT_NO_THROW(log = logOf([&, &key = key] { EXPECT_TRUE(light->setNodeValue(bad, key)); }));
             EXPECT_TRUE(contains(log, "NodeLight setNodeValue")) << log;
             EXPECT_EQ(light->getJSONValueForKey(key).get<float>(), 4.5f);
         }

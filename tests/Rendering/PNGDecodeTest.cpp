@@ -595,8 +595,8 @@ TEST(PNGDecode, TexturesHoldExactlyTheDecodedPixelsHoweverTheyAreUploaded)
         EXPECT_EQ(textureHeight, image.height);
         const Bytes expected(decoded.get(), decoded.get() + std::size_t(width) * height * 4);
         EXPECT_TRUE(readTexture(texture, width, height) == expected);
-        const GLuint name = texture;
-        glDeleteTextures(1, &name);
+        const GLuint uploaded = texture;
+        glDeleteTextures(1, &uploaded);
     }
 
     // A file damaged near its end fails after most bands went up: no texture is handed out.

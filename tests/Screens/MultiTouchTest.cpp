@@ -13,7 +13,7 @@ using namespace zptest::screens;
 using Journal = std::vector<std::string>;
 using Touches = ZPMultiTouchManager::Touches;
 
-class RecordingGesture : public MultiTouchDelegate {
+class RecordingGesture final : public MultiTouchDelegate {
 public:
     explicit RecordingGesture(bool claims) : claims(claims) {}
     bool multiTouchBegan(Touches touches) override

@@ -131,7 +131,7 @@ TEST_F(SpecialOfferScreenTest, RewardsTakeTheirPositionsInOrderAndFourCloseThePo
     for (const auto& [key, reticles] : {std::pair<std::string, std::vector<std::string>>{"Four", {"OfferScope", "OfferRing"}},
                                         {"Empty", {}}}) {
         SCOPED_TRACE(key);
-        const std::string log = zptest::capturedStdout([&] { openOffer(key, {}, reticles); });
+        const std::string log = zptest::capturedStdout([&, &key = key, &reticles = reticles] { openOffer(key, {}, reticles); });
         EXPECT_NE(log.find("Invalid Rewards Structure. Possible Exception or bad format"), std::string::npos);
         EXPECT_FALSE(shown("SpecialOfferScreen")) << testing::PrintToString(stackNames());
         EXPECT_FALSE(SpecialOfferScreen::screen()->isScreenLoaded());

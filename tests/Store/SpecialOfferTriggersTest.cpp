@@ -301,7 +301,7 @@ TEST_F(SpecialOfferTriggersTest, AForcedShowingAlertsWhatFailsAndStillShows)
              {"Force.Reticle", "Failed due to Reticles"},
              {"Force.Cards", "Failed due to Cards"}}) {
         SCOPED_TRACE(key);
-        const std::string printed = zptest::capturedStdout([&] { offers()->forceShowOffer(key); });
+        const std::string printed = zptest::capturedStdout([&, &key = key] { offers()->forceShowOffer(key); });
         EXPECT_EQ(zptest::countOf(printed, alert), 1u) << printed;
         EXPECT_EQ(offers()->getShowCount(key), 0);
     }

@@ -94,7 +94,7 @@ TEST_F(StoreOfferCellsTest, AnOfferKeepsTheContainersOfWhatItHasAndADetachedOneS
     // An index past the offers, or a cell with too few nodes, is refused and changes nothing.
     NodeVector shortCell(cells[2].begin(), cells[2].begin() + 17);
     for (auto& [item, nodes] : std::vector<std::pair<int, NodeVector*>>{{4, &reused}, {0, &shortCell}}) {
-        const std::string log = zptest::capturedStdout([&] { store->populateSpecialOfferCell(item, *nodes); });
+        const std::string log = zptest::capturedStdout([&, &item = item, &nodes = nodes] { store->populateSpecialOfferCell(item, *nodes); });
         EXPECT_NE(log.find("Out of range offer"), std::string::npos) << item;
     }
     EXPECT_EQ(textOf(cells[2], kTitle), "TITLE Both");

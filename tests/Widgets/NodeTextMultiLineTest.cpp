@@ -130,7 +130,7 @@ TEST_F(NodeTextMultiLineTest, SizesAreReadAgainAndBadValuesReported)
     EXPECT_FLOAT_EQ(node->getOverrideDimensions().height, 40.0f) << "laid out again";
 
     for (const auto& [key, value] : std::vector<std::pair<std::string, json>>{{"Text", 3}, {"Leading", "tall"}, {"MaxLength", json::array()}}) {
-        const std::string log = zptest::widgets::logOf([&] { node->setNodeValue(value, key); });
+        const std::string log = zptest::widgets::logOf([&, &key = key, &value = value] { node->setNodeValue(value, key); });
         EXPECT_NE(log.find("NodeTextMultiLine setNodeValue: Invalid value for key " + key + "."), std::string::npos) << key;
     }
     EXPECT_EQ(node->getText(), "a");

@@ -57,7 +57,7 @@ protected:
     }
 };
 
-class SilentScreen : public NodeDelegate {
+class SilentScreen final : public NodeDelegate {
 public:
     bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase>, const NodeActivityData&) override
     {

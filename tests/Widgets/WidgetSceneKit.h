@@ -29,7 +29,7 @@
 
 namespace zptest::widgets {
 
-class ActivityLog : public NodeDelegate {
+class ActivityLog final : public NodeDelegate {
 public:
     bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase>, const NodeActivityData&) override
     {

@@ -30,7 +30,7 @@ namespace zptest::widgets {
 // The screen: writes "screen <activity> <node name> <data>" into the action journal, so that
 // activities and actions can be checked in one order. The data is the touch state, the JSON
 // dump, the texts joined with "|" after each, or "null"; consumes decides the answer.
-class RecordingScreen : public NodeDelegate {
+class RecordingScreen final : public NodeDelegate {
 public:
     bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase> node, const NodeActivityData& data) override
     {

@@ -80,7 +80,7 @@ public:
     }
 };
 
-class WidgetScreen : public NodeDelegate {
+class WidgetScreen final : public NodeDelegate {
 public:
     bool handleNodeActivity(std::string activity, std::shared_ptr<NodeBase>, const NodeActivityData&) override
     {

@@ -19,7 +19,7 @@
 
 namespace zptest {
 
-class CountingCollectionDelegate : public NodeCollectionViewerDelegate {
+class CountingCollectionDelegate final : public NodeCollectionViewerDelegate {
 public:
     struct Tap {
         int flatIndex, section, indexInSection;
@@ -96,7 +96,7 @@ namespace zptest {
 
 // The table view's counterpart: a fixed row count, counted createCell and populateCellWithItem
 // calls, and the rows tapped.
-class CountingTableDelegate : public NodeCustomTableViewDelegate {
+class CountingTableDelegate final : public NodeCustomTableViewDelegate {
 public:
     void itemWasTapped(int index, std::shared_ptr<NodeCustomTableView>) override { taps.push_back(index); }
     void populateCellWithItem(int index, std::shared_ptr<NodeBase> cell, std::shared_ptr<NodeCustomTableView>) override

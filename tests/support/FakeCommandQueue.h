@@ -17,7 +17,7 @@ namespace zptest {
 // Records what the engine hands to the queue and sends nothing. Installs itself as the
 // process-wide hook while it lives; when it goes while still the last fake installed,
 // the hook is cleared again.
-class FakeCommandQueue : public ZPProductCommandQueueBase {
+class FakeCommandQueue final : public ZPProductCommandQueueBase {
 public:
     FakeCommandQueue();
     ~FakeCommandQueue();

@@ -14,7 +14,7 @@
 
 namespace zptest {
 
-class RecordingNodeDelegate : public NodeDelegate {
+class RecordingNodeDelegate final : public NodeDelegate {
 public:
     struct Activity {
         std::string name;

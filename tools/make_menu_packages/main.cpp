@@ -390,10 +390,11 @@ int main(int argc, char** argv)
     cardCollectionSprites.push_back({"countCircle", [=](int x, int y) {
                                          return disc(x, y, 7.5) ? (disc(x, y, 6.0) ? RGBA{30, 30, 36, 255} : white) : clear;
                                      }});
-    // A pennant: a green one marks the buy price, a red one the sell price.
+    // A pennant: a green one marks the buy price, a red one the sell price. The lambdas here copy a
+    // structured binding by an init-capture: clang 14 cannot capture the binding itself.
     for (const auto& [name, colour] : {std::pair<std::string, RGBA>{"buyFlag", RGBA{40, 170, 70, 255}},
                                        std::pair<std::string, RGBA>{"sellFlag", RGBA{200, 50, 50, 255}}})
-        cardCollectionSprites.push_back({name, [=](int x, int y) {
+        cardCollectionSprites.push_back({name, [=, colour = colour](int x, int y) {
                                              return y >= 3 && y < 13 && x < kCell - std::abs(2 * y - 15) / 2 ? colour : clear;
                                          }});
     // The collectable card screen's button icons: a padlock shut and open, a charm ring and a
@@ -453,7 +454,7 @@ int main(int argc, char** argv)
     };
     for (const auto& [name, colour] : taskIcons) {
         const bool star = std::string(name) == "TaskStar";
-        challengesSprites.push_back({name, [=](int x, int y) {
+        challengesSprites.push_back({name, [=, colour = colour](int x, int y) {
                                          if (disc(x, y, 7.5) && !disc(x, y, 5.5))
                                              return colour;
                                          const bool mark = star ? inStar(x, y, kCell) && disc(x, y, 5.0) : disc(x, y, 2.5);
@@ -493,7 +494,7 @@ int main(int argc, char** argv)
     for (const auto& [name, colour] : {std::pair<std::string, RGBA>{"hydra_patch", RGBA{48, 217, 31, 255}},
                                        std::pair<std::string, RGBA>{"kraken_patch", RGBA{64, 82, 242, 255}},
                                        std::pair<std::string, RGBA>{"phoenix_patch", RGBA{235, 20, 20, 255}}})
-        contestSprites.push_back({name, [=](int x, int y) {
+        contestSprites.push_back({name, [=, colour = colour](int x, int y) {
                                       const bool shield = x >= 2 && x < kCell - 2 && y >= 1 &&
                                                           std::abs(2 * x - (kCell - 1)) <= 2 * (kCell - 1 - y);
                                       return shield ? colour : clear;
@@ -514,7 +515,7 @@ int main(int argc, char** argv)
                                        std::pair<std::string, RGBA>{"FirstMedal", RGBA{240, 190, 40, 255}},
                                        std::pair<std::string, RGBA>{"SecondMedal", RGBA{190, 196, 204, 255}},
                                        std::pair<std::string, RGBA>{"ThirdMedal", RGBA{196, 112, 52, 255}}})
-        votingSprites.push_back({name, [=](int x, int y) {
+        votingSprites.push_back({name, [=, colour = colour](int x, int y) {
                                      const double px = x + 0.5 - kCell / 2.0, py = y + 0.5 - kCell / 2.0;
                                      if (std::hypot(px, py) > kCell / 2.0 - 1.0)
                                          return clear;

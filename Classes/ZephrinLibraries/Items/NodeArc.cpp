@@ -233,12 +233,12 @@ void NodeArc::drawPass(const std::string& shader, float centerX, float centerY, 
 {
     auto* gl = ZPOpenGLManager::sharedManager();
     gl->useShader(shader);
-    glUniform2f(gl->getUniformLocation("center"), centerX, centerY);
-    glUniform1f(gl->getUniformLocation("radiusMin"), inner);
-    glUniform1f(gl->getUniformLocation("radiusMax"), outer);
-    glUniform1f(gl->getUniformLocation("fade"), 1.0f);
+    gl->setUniformVec2("center", centerX, centerY);
+    gl->setUniformFloat("radiusMin", inner);
+    gl->setUniformFloat("radiusMax", outer);
+    gl->setUniformFloat("fade", 1.0f);
     setModeUniforms();
-    glUniformMatrix4fv(gl->getUniformLocation("modelViewMatrix"), 1, GL_FALSE, transformation.worldMatrix.m);
+    gl->setUniform("modelViewMatrix", ZPOpenGLManager::UniformShape::Mat4, transformation.worldMatrix.m);
     gl->bindVertexData(assetName);
     const float placed[4] = {centerX, centerY, inner, outer};
     gl->noteDraw(placed, sizeof placed);
@@ -276,8 +276,7 @@ void NodeArc::render()
     if (highlightMode != 0) {
         const float g = 0.6f + 0.4f * zoneSkin->shine;
         drawPass("Arc", cx, cy, inner, outer, [&] {
-            glUniform4f(ZPOpenGLManager::sharedManager()->getUniformLocation("colorChange"), g, g, g, 1.0f);
-            zcore::ScreenChange::noteUniformValue(g);
+            ZPOpenGLManager::sharedManager()->setUniformVec4("colorChange", zcore::Vec4(g, g, g, 1.0f));
         });
         const float band = outer - inner;
         if (highlightMode == 1 || highlightMode == 3)
@@ -298,24 +297,18 @@ void NodeArc::render()
     drawPass(shaderName, cx, cy, inner, outer, [&] {
         auto* manager = ZPOpenGLManager::sharedManager();
         if (drawMode == 0) {
-            glUniform4f(manager->getUniformLocation("colorChange"), zoneSkin->red, zoneSkin->green, zoneSkin->blue,
-                        zoneSkin->alpha);
-            const float colour[4] = {zoneSkin->red, zoneSkin->green, zoneSkin->blue, zoneSkin->alpha};
-            zcore::ScreenChange::noteUniformValue(colour);
+            manager->setUniformVec4("colorChange",
+                                    zcore::Vec4(zoneSkin->red, zoneSkin->green, zoneSkin->blue, zoneSkin->alpha));
         } else if (drawMode == 1) {
-            glUniformMatrix3fv(manager->getUniformLocation("skinOffsetMatrix"), 1, GL_FALSE, matrix3);
-            zcore::ScreenChange::noteUniformValue(matrix3);
+            manager->setUniform("skinOffsetMatrix", ZPOpenGLManager::UniformShape::Mat3, matrix3);
         } else if (drawMode == 2) {
             const std::vector<zcore::Vec4> stops = gradientStops();
             std::vector<float> flat;
             for (const auto& stop : stops)
                 flat.insert(flat.end(), {stop.x, stop.y, stop.z, stop.w});
-            if (!stops.empty())
-                glUniform4fv(manager->getUniformLocation("colors"), static_cast<GLsizei>(stops.size()), flat.data());
-            glUniform1i(manager->getUniformLocation("colorCount"), static_cast<GLint>(stops.size()));
-            glUniformMatrix3fv(manager->getUniformLocation("skinOffsetMatrix"), 1, GL_FALSE, matrix3);
-            zcore::ScreenChange::noteUniformInput(flat.data(), flat.size() * sizeof(float));
-            zcore::ScreenChange::noteUniformValue(matrix3);
+            manager->setUniform("colors", ZPOpenGLManager::UniformShape::Vec4, flat.data(), static_cast<int>(stops.size()));
+            manager->setUniformInt("colorCount", static_cast<int>(stops.size()));
+            manager->setUniform("skinOffsetMatrix", ZPOpenGLManager::UniformShape::Mat3, matrix3);
         }
     });
     if (drawMode == 1)

@@ -64,7 +64,8 @@ private:
     unsigned int pixelFormat_ = 0;
     unsigned int defaultFramebuffer_ = 0;
     unsigned int colorRenderbuffer_ = 0;
-    unsigned int depthBuffer_ = 0;
+    // The host surface brings its own depth buffer: this name stays 0 on this host.
+    [[maybe_unused]] unsigned int depthBuffer_ = 0;
     unsigned int msaaFramebuffer_ = 0;
     unsigned int msaaColorbuffer_ = 0;
     std::unique_ptr<zhost::HostSurface> context_;

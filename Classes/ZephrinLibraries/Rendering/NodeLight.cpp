@@ -1,5 +1,4 @@
 // A moving point light that feeds a shader's light uniforms and may tint the clear colour.
-#include "Foundation/Core/ScreenChange.h"
 #include "Rendering/NodeLight.h"
 
 #include <GLES2/gl2.h>
@@ -104,8 +103,6 @@ void NodeLight::render()
         return;
     zcore::Vec4 position(0.0f, 0.0f, 0.0f, 1.0f);
     transformation.worldMatrix.transformVector(&position);
-    glUniform3fv(gl->getUniformLocation(positionShaderName), 1, &position.x);
-    glUniform1f(gl->getUniformLocation(intensityShaderName), intensity);
-    zcore::ScreenChange::noteUniformValue(position);
-    zcore::ScreenChange::noteUniformValue(intensity);
+    gl->setUniformVec3(positionShaderName, zcore::Vec3(position.x, position.y, position.z));
+    gl->setUniformFloat(intensityShaderName, intensity);
 }

@@ -1,8 +1,5 @@
 // The material terms of the "Standard" shader, set before the tree's sprites are drawn.
-#include "Foundation/Core/ScreenChange.h"
 #include "Rendering/NodeShaderSettings.h"
-
-#include <GLES2/gl2.h>
 
 #include <cmath>
 
@@ -46,11 +43,8 @@ bool NodeShaderSettings::applyMaterialUniforms()
     gl->useShader(ShaderName);
     if (gl->getCurrentShader() != ShaderName)
         return false;
-    const float channels[3] = {ambient, diffused, specular};
-    glUniform3fv(gl->getUniformLocation("channelIntensities"), 1, channels);
-    glUniform1f(gl->getUniformLocation("shine"), shine);
-    zcore::ScreenChange::noteUniformValue(channels);
-    zcore::ScreenChange::noteUniformValue(shine);
+    gl->setUniformVec3("channelIntensities", zcore::Vec3(ambient, diffused, specular));
+    gl->setUniformFloat("shine", shine);
     return true;
 }
 
@@ -58,8 +52,7 @@ void NodeShaderSettings::onClusterLoaded()
 {
     if (!applyMaterialUniforms())
         return;
-    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    glUniform4fv(ZPOpenGLManager::sharedManager()->getUniformLocation("colorChange"), 1, white);
+    ZPOpenGLManager::sharedManager()->setUniformVec4("colorChange", zcore::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
 }
 
 void NodeShaderSettings::render()

@@ -97,7 +97,7 @@ void NodeSkybox::renderWholeScreenPass(const NodeBase& node, const std::string& 
 
     manager->useShader(shaderName);
     const zcore::Vec4 color = node.getColor();
-    glUniform4f(manager->getUniformLocation(kUniformColor), color.x, color.y, color.z, color.w);
+    manager->setUniformVec4(kUniformColor, color);
     if (setUniforms)
         setUniforms(*manager);
 

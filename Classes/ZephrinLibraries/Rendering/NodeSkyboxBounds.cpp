@@ -1,12 +1,9 @@
 #include "Rendering/NodeSkyboxBounds.h"
 
-#include <GLES2/gl2.h>
-
 #include <cmath>
 
 #include <nlohmann/json.hpp>
 
-#include "Foundation/Core/ScreenChange.h"
 #include "Foundation/ZPNarrow.h"
 #include "Foundation/ZPMessages.h"
 #include "Rendering/NodeSkybox.h"
@@ -47,12 +44,10 @@ void NodeSkyboxBounds::render() {
     if (!getRenderEnabled())
         return;
     NodeSkybox::renderWholeScreenPass(*this, kShaderSkyboxBounds, [this](ZPOpenGLManager& manager) {
-        const float time = boundsTimer.PeekElapsedTime();
-        glUniform1f(manager.getUniformLocation("time"), time);
-        zcore::ScreenChange::noteUniformValue(time);
-        glUniform2f(manager.getUniformLocation("rotationStart"), xRotationStart * kSkyboxRadiansPerDegree,
-                    yRotationStart * kSkyboxRadiansPerDegree);
-        glUniform2f(manager.getUniformLocation("rotationSize"), xRotationSize * kSkyboxRadiansPerDegree,
-                    yRotationSize * kSkyboxRadiansPerDegree);
+        manager.setUniformFloat("time", boundsTimer.PeekElapsedTime());
+        manager.setUniformVec2("rotationStart", xRotationStart * kSkyboxRadiansPerDegree,
+                               yRotationStart * kSkyboxRadiansPerDegree);
+        manager.setUniformVec2("rotationSize", xRotationSize * kSkyboxRadiansPerDegree,
+                               yRotationSize * kSkyboxRadiansPerDegree);
     });
 }

@@ -311,12 +311,8 @@ void ZPOpenGLManager::useShader(const std::string& name)
 void ZPOpenGLManager::applyCameraAndProjectionToCurentShader()
 {
     flushSpriteBatch();
-    const int camera = getUniformLocation("cameraPosition");
-    if (camera >= 0)
-        glUniform3fv(camera, 1, &cameraPosition.x);
-    const int projection = getUniformLocation("projectionMatrix");
-    if (projection >= 0)
-        glUniformMatrix4fv(projection, 1, GL_FALSE, projectionMatrix.m);
+    setUniformVec3("cameraPosition", cameraPosition);
+    setUniform("projectionMatrix", UniformShape::Mat4, projectionMatrix.m);
 }
 
 int ZPOpenGLManager::getUniformLocation(const std::string& name) const
@@ -330,13 +326,48 @@ int ZPOpenGLManager::getUniformLocation(const std::string& name) const
     return location->get<int>();
 }
 
-void ZPOpenGLManager::setUniformFloat(const std::string& name, float value)
+int ZPOpenGLManager::uniformToSet(const std::string& name)
 {
     const int location = getUniformLocation(name);
     if (location < 0)
-        return;
+        return -1;
+    // Queued quads keep the values they were queued under; drawing them may bind their own
+    // program (or the text's), so the caller's program is made current again.
+    const std::string shader = currentShader;
     flushSpriteBatch();
-    glUniform1f(location, value);
+    if (currentShader != shader)
+        useShader(shader);
+    return location;
+}
+
+void ZPOpenGLManager::setUniform(const std::string& name, UniformShape shape, const float* values, int count)
+{
+    if (count < 1 || !values)
+        return;
+    const int location = uniformToSet(name);
+    if (location < 0)
+        return;
+    std::size_t floats = 1;
+    switch (shape) {
+    case UniformShape::Float: glUniform1fv(location, count, values); break;
+    case UniformShape::Vec2: glUniform2fv(location, count, values); floats = 2; break;
+    case UniformShape::Vec3: glUniform3fv(location, count, values); floats = 3; break;
+    case UniformShape::Vec4: glUniform4fv(location, count, values); floats = 4; break;
+    case UniformShape::Mat3: glUniformMatrix3fv(location, count, GL_FALSE, values); floats = 9; break;
+    case UniformShape::Mat4: glUniformMatrix4fv(location, count, GL_FALSE, values); floats = 16; break;
+    }
+    // The location too: the same values in another uniform draw something else.
+    zcore::ScreenChange::noteUniformValue(location);
+    zcore::ScreenChange::noteUniformInput(values, floats * static_cast<std::size_t>(count) * sizeof(float));
+}
+
+void ZPOpenGLManager::setUniformInt(const std::string& name, int value)
+{
+    const int location = uniformToSet(name);
+    if (location < 0)
+        return;
+    glUniform1i(location, value);
+    zcore::ScreenChange::noteUniformValue(location);
     zcore::ScreenChange::noteUniformValue(value);
 }
 

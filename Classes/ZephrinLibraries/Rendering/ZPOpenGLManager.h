@@ -72,8 +72,30 @@ public:
     // From the configuration only (GL is not asked); -1 when absent or no program is current.
     int getUniformLocation(const std::string& name) const;
     int getAttributeLocation(const std::string& name) const;
-    // A float uniform of the current program; nothing when it has no such uniform. Flushes.
-    void setUniformFloat(const std::string& name, float value);
+    // The layout of a float uniform's values: one float, a vector, or a matrix (column major).
+    enum class UniformShape { Float, Vec2, Vec3, Vec4, Mat3, Mat4 };
+    // Every uniform is set here: count values of the shape go to the current program's uniform of
+    // that name and into the frame's fingerprint (Foundation/Core/ScreenChange.h), so a changed
+    // uniform is never taken for a still frame. Nothing when the program has no such uniform.
+    // Flushes.
+    void setUniform(const std::string& name, UniformShape shape, const float* values, int count = 1);
+    void setUniformInt(const std::string& name, int value);
+    void setUniformFloat(const std::string& name, float value) { setUniform(name, UniformShape::Float, &value); }
+    void setUniformVec2(const std::string& name, float x, float y)
+    {
+        const float values[2] = {x, y};
+        setUniform(name, UniformShape::Vec2, values);
+    }
+    void setUniformVec3(const std::string& name, const zcore::Vec3& value)
+    {
+        const float values[3] = {value.x, value.y, value.z};
+        setUniform(name, UniformShape::Vec3, values);
+    }
+    void setUniformVec4(const std::string& name, const zcore::Vec4& value)
+    {
+        const float values[4] = {value.x, value.y, value.z, value.w};
+        setUniform(name, UniformShape::Vec4, values);
+    }
     void destroyShaders();
 
     // The configuration as loaded (its "Uniforms" replaced by name -> location mappings).
@@ -284,6 +306,9 @@ private:
 
     // Logs the configuration, records the "BadShaders" crash report; the caller rethrows.
     void reportBadShaderData(const std::exception& error) const;
+    // The location of the current program's uniform to set, the sprite batch flushed before it;
+    // -1 when the program has none.
+    int uniformToSet(const std::string& name);
     // The configuration file was missing, unreadable or not a mapping.
     bool shaderConfigUnusable = false;
     bool shadersLoaded = false;

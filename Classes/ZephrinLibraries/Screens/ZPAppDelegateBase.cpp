@@ -71,44 +71,6 @@ ZPSimpleTimer& backgroundTimer()
 
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
-// Uniforms by name in the program in use; a name the program lacks locates as -1 and GL
-// ignores the call.
-int uniformAt(ZPOpenGLManager* gl, const char* name)
-{
-    return gl->getUniformLocation(name);
-}
-
-void setFloat(ZPOpenGLManager* gl, const char* name, float value)
-{
-    glUniform1f(uniformAt(gl, name), value);
-    zcore::ScreenChange::noteUniformValue(value);
-}
-
-void setVec2(ZPOpenGLManager* gl, const char* name, float x, float y)
-{
-    glUniform2f(uniformAt(gl, name), x, y);
-    zcore::ScreenChange::noteUniformValue(x);
-    zcore::ScreenChange::noteUniformValue(y);
-}
-
-void setVec3(ZPOpenGLManager* gl, const char* name, const zcore::Vec3& value)
-{
-    glUniform3f(uniformAt(gl, name), value.x, value.y, value.z);
-    zcore::ScreenChange::noteUniformValue(value);
-}
-
-void setVec4(ZPOpenGLManager* gl, const char* name, float x, float y, float z, float w)
-{
-    glUniform4f(uniformAt(gl, name), x, y, z, w);
-    const float values[4] = {x, y, z, w};
-    zcore::ScreenChange::noteUniformValue(values);
-}
-
-void setIdentityMatrix(ZPOpenGLManager* gl, const char* name)
-{
-    glUniformMatrix4fv(uniformAt(gl, name), 1, GL_FALSE, zcore::Mat4::IDENTITY.m);
-}
-
 // The lights and colours every lit program gets, in the order the programs list them.
 struct LightState {
     zcore::Vec3 light1;
@@ -117,13 +79,13 @@ struct LightState {
 
 void setSpectrumLights(ZPOpenGLManager* gl, const LightState& lights)
 {
-    setFloat(gl, "light1Intensity", 1.0f);
-    setFloat(gl, "light2Intensity", 1.25f);
-    setVec3(gl, "light1Position", lights.light1);
-    setVec3(gl, "light2Position", lights.light2);
-    setFloat(gl, "shine", 20.0f);
-    setVec4(gl, "colorChange", 1.0f, 1.0f, 1.0f, 1.0f);
-    setVec3(gl, "channelIntensities", zcore::Vec3(0.1f, 1.0f, 1.0f));
+    gl->setUniformFloat("light1Intensity", 1.0f);
+    gl->setUniformFloat("light2Intensity", 1.25f);
+    gl->setUniformVec3("light1Position", lights.light1);
+    gl->setUniformVec3("light2Position", lights.light2);
+    gl->setUniformFloat("shine", 20.0f);
+    gl->setUniformVec4("colorChange", zcore::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
+    gl->setUniformVec3("channelIntensities", zcore::Vec3(0.1f, 1.0f, 1.0f));
 }
 
 // A game that runs while the device keeps nothing it writes (a full disk, a read-only
@@ -349,18 +311,18 @@ void ZPAppDelegateBase::setupInitialOpenGLState()
 
     const zcore::Size screen = gl->getScreenSize();
     gl->useShader("Basic");
-    setIdentityMatrix(gl, "textureMatrix");
+    gl->setUniform("textureMatrix", ZPOpenGLManager::UniformShape::Mat4, zcore::Mat4::IDENTITY.m);
     for (const char* lit : {"Standard", "Preview"}) {
         gl->useShader(lit);
-        setIdentityMatrix(gl, "textureMatrix");
-        setVec2(gl, "screenSize", screen.width, screen.height);
+        gl->setUniform("textureMatrix", ZPOpenGLManager::UniformShape::Mat4, zcore::Mat4::IDENTITY.m);
+        gl->setUniformVec2("screenSize", screen.width, screen.height);
     }
     gl->useShader("Spectrum");
-    setFloat(gl, "timeOffset", 0.0f);
+    gl->setUniformFloat("timeOffset", 0.0f);
     gl->useShader("Holo");
-    setVec2(gl, "holoPositionOffset", 0.0f, 0.0f);
-    setIdentityMatrix(gl, "textureMatrix");
-    setVec2(gl, "screenSize", screen.width, screen.height);
+    gl->setUniformVec2("holoPositionOffset", 0.0f, 0.0f);
+    gl->setUniform("textureMatrix", ZPOpenGLManager::UniformShape::Mat4, zcore::Mat4::IDENTITY.m);
+    gl->setUniformVec2("screenSize", screen.width, screen.height);
 
     std::shared_ptr<ZPTextureFile> spectrum = gl->retainTextureAtPath(ZPFileManager::getBundlePathForFile("HoloSpectrum.png"));
     if (spectrum == nullptr || spectrum->textureName == 0) {
@@ -409,33 +371,33 @@ void ZPAppDelegateBase::runPreRenderBlock()
 
     ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
     gl->useShader("Holo");
-    setVec3(gl, "light1Position", lights.light1);
-    setVec3(gl, "light2Position", lights.light2);
-    setVec3(gl, "holoOffset", zcore::Vec3(g.y * -8.0f, g.x * 10.0f, t * 0.95f));
-    setVec3(gl, "channelIntensities", zcore::Vec3(0.1f, 1.0f, 1.0f));
-    setFloat(gl, "shine", 20.0f);
-    setFloat(gl, "light1Intensity", 1.0f);
-    setFloat(gl, "light2Intensity", 1.25f);
-    setVec4(gl, "colorChange", 1.0f, 1.0f, 1.0f, 1.0f);
+    gl->setUniformVec3("light1Position", lights.light1);
+    gl->setUniformVec3("light2Position", lights.light2);
+    gl->setUniformVec3("holoOffset", zcore::Vec3(g.y * -8.0f, g.x * 10.0f, t * 0.95f));
+    gl->setUniformVec3("channelIntensities", zcore::Vec3(0.1f, 1.0f, 1.0f));
+    gl->setUniformFloat("shine", 20.0f);
+    gl->setUniformFloat("light1Intensity", 1.0f);
+    gl->setUniformFloat("light2Intensity", 1.25f);
+    gl->setUniformVec4("colorChange", zcore::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
 
     gl->useShader("Spectrum");
     setSpectrumLights(gl, lights);
     time += 0.025;
     if (time > 10.0)
         time -= 10.0;
-    setFloat(gl, "timeOffset", static_cast<float>(time / 10.0));
+    gl->setUniformFloat("timeOffset", static_cast<float>(time / 10.0));
 
     gl->useShader("DualSpectrum");
     setSpectrumLights(gl, lights);
-    setFloat(gl, "timeOffset", static_cast<float>(time / 10.0));
+    gl->setUniformFloat("timeOffset", static_cast<float>(time / 10.0));
 
     const float accelOffset = (g.y + g.z) * 0.5f;
     gl->useShader("SpectrumAccel");
     setSpectrumLights(gl, lights);
-    setFloat(gl, "timeOffset", accelOffset);
+    gl->setUniformFloat("timeOffset", accelOffset);
     gl->useShader("DualSpectrumAccel");
     setSpectrumLights(gl, lights);
-    setFloat(gl, "timeOffset", accelOffset);
+    gl->setUniformFloat("timeOffset", accelOffset);
 
     gl->useShader("Paralax");
     setSpectrumLights(gl, lights);
@@ -448,15 +410,14 @@ void ZPAppDelegateBase::runPreRenderBlock()
     // colour and normal files: unfed, its colour factor stays 0 and they draw nothing.
     for (const char* lit : {"Standard", "Preview"}) {
         gl->useShader(lit);
-        glUniformMatrix3fv(uniformAt(gl, "normalMatrix"), 1, GL_FALSE, normalMatrix);
-        zcore::ScreenChange::noteUniformValue(normalMatrix);
-        setVec3(gl, "light1Position", lights.light1);
-        setVec3(gl, "light2Position", lights.light2);
-        setVec3(gl, "channelIntensities", zcore::Vec3(0.1f, 1.0f, 1.0f));
-        setFloat(gl, "shine", 20.0f);
-        setFloat(gl, "light1Intensity", 1.0f);
-        setFloat(gl, "light2Intensity", 1.25f);
-        setVec4(gl, "colorChange", 1.0f, 1.0f, 1.0f, 1.0f);
+        gl->setUniform("normalMatrix", ZPOpenGLManager::UniformShape::Mat3, normalMatrix);
+        gl->setUniformVec3("light1Position", lights.light1);
+        gl->setUniformVec3("light2Position", lights.light2);
+        gl->setUniformVec3("channelIntensities", zcore::Vec3(0.1f, 1.0f, 1.0f));
+        gl->setUniformFloat("shine", 20.0f);
+        gl->setUniformFloat("light1Intensity", 1.0f);
+        gl->setUniformFloat("light2Intensity", 1.25f);
+        gl->setUniformVec4("colorChange", zcore::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
     }
 }
 

@@ -295,10 +295,9 @@ void ZPPreviewImageGenerator::renderSkinInfoRGBForNodeController(std::shared_ptr
         item ? item->getItemPathToIndexMap() : std::unordered_map<std::string, std::string>();
     ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
     gl->useShader("SkinInfoRGBRender");
-    const int location = gl->getUniformLocation("guidIndex");
     // Each node's sprites are drawn with its own item's index before the next node sets its
     // own; a node outside the map keeps the index set last.
-    controller->setPreNodeDrawBlock([indices, location, gl](NodeBase& node) {
+    controller->setPreNodeDrawBlock([indices, gl](NodeBase& node) {
         auto found = indices.find(node.getItemPath());
         if (found != indices.end()) {
             gl->useShader("SkinInfoRGBRender");
@@ -307,7 +306,7 @@ void ZPPreviewImageGenerator::renderSkinInfoRGBForNodeController(std::shared_ptr
                 index = std::stof(found->second);
             } catch (const std::exception&) {
             }
-            glUniform1f(location, index);
+            gl->setUniformFloat("guidIndex", index);
         }
         return true;
     });
@@ -361,8 +360,7 @@ void ZPPreviewImageGenerator::useEncodedOffsetProgram(zcore::Size picture)
 {
     ZPOpenGLManager* gl = ZPOpenGLManager::sharedManager();
     gl->useShader("OffsetEncodedRender");
-    const int location = gl->getUniformLocation("pictureSize");
-    glUniform2f(location, std::max(picture.width, 1.0f), std::max(picture.height, 1.0f));
+    gl->setUniformVec2("pictureSize", std::max(picture.width, 1.0f), std::max(picture.height, 1.0f));
 }
 
 void ZPPreviewImageGenerator::renderEncodedOffsetForNodeController(std::shared_ptr<ZPNodeController> controller,

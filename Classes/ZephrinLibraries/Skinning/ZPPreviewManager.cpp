@@ -1,7 +1,5 @@
 #include "Skinning/ZPPreviewManager.h"
 
-#include <GLES2/gl2.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -62,18 +60,18 @@ public:
         gl->checkForErrors();
         const zcore::Mat4& identity = zcore::Mat4::IDENTITY;
         gl->useShader("Basic");
-        glUniformMatrix4fvIfPresent(gl, "textureMatrix", identity);
+        gl->setUniform("textureMatrix", ZPOpenGLManager::UniformShape::Mat4, identity.m);
         gl->useShader("Standard");
-        glUniformMatrix4fvIfPresent(gl, "textureMatrix", identity);
+        gl->setUniform("textureMatrix", ZPOpenGLManager::UniformShape::Mat4, identity.m);
         gl->useShader("Spectrum");
-        uniform1fIfPresent(gl, "timeOffset", 0.0f);
+        gl->setUniformFloat("timeOffset", 0.0f);
         gl->useShader("DualSpectrum");
-        uniform1fIfPresent(gl, "timeOffset", 0.0f);
+        gl->setUniformFloat("timeOffset", 0.0f);
         gl->useShader("Holo");
-        uniform2fIfPresent(gl, "holoPositionOffset", 0.0f, 0.0f);
-        glUniformMatrix4fvIfPresent(gl, "textureMatrix", identity);
+        gl->setUniformVec2("holoPositionOffset", 0.0f, 0.0f);
+        gl->setUniform("textureMatrix", ZPOpenGLManager::UniformShape::Mat4, identity.m);
         const zcore::Size screen = gl->getScreenSize();
-        uniform2fIfPresent(gl, "screenSize", screen.width, screen.height);
+        gl->setUniformVec2("screenSize", screen.width, screen.height);
         std::shared_ptr<ZPTextureFile> spectrum =
             gl->retainTextureAtPath(ZPFileManager::getBundlePathForFile("HoloSpectrum.png"));
         gl->setStartThreadState();
@@ -85,10 +83,6 @@ public:
         }
     }
 
-private:
-    static void glUniformMatrix4fvIfPresent(ZPOpenGLManager* gl, const char* name, const zcore::Mat4& matrix);
-    static void uniform1fIfPresent(ZPOpenGLManager* gl, const char* name, float value);
-    static void uniform2fIfPresent(ZPOpenGLManager* gl, const char* name, float x, float y);
 };
 
 bool hasNumber(const json& settings, const char* key)
@@ -460,27 +454,4 @@ void ZPPreviewManager::runFailureAndRemoveFrameBufferKey(const std::string& key,
     for (auto& [id, callback] : callbacks)
         if (callback)
             callback(nullptr, message);
-}
-
-// ---- uniforms of the context set-up ----
-
-void PreviewContextSetup::glUniformMatrix4fvIfPresent(ZPOpenGLManager* gl, const char* name, const zcore::Mat4& matrix)
-{
-    const int location = gl->getUniformLocation(name);
-    if (location >= 0)
-        glUniformMatrix4fv(location, 1, GL_FALSE, matrix.m);
-}
-
-void PreviewContextSetup::uniform1fIfPresent(ZPOpenGLManager* gl, const char* name, float value)
-{
-    const int location = gl->getUniformLocation(name);
-    if (location >= 0)
-        glUniform1f(location, value);
-}
-
-void PreviewContextSetup::uniform2fIfPresent(ZPOpenGLManager* gl, const char* name, float x, float y)
-{
-    const int location = gl->getUniformLocation(name);
-    if (location >= 0)
-        glUniform2f(location, x, y);
 }

@@ -77,9 +77,7 @@ std::string renderSocialPreview(const std::shared_ptr<ZPItem>& item, zcore::Size
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     transform->applyOpenGLTransformation();
-    const int light = gl->getUniformLocation("light2Intensity");
-    if (light >= 0)
-        glUniform1f(light, 0.0f);
+    gl->setUniformFloat("light2Intensity", 0.0f);
     controller->render();
     ZPSpriteManager::sharedManager()->executeDraw();
 

@@ -30,11 +30,6 @@ constexpr QuadVertex kWholePictureQuad[4] = {
     {0, 0, -1, -1, 0, 255, 255, 255, 255},
 };
 
-int locationOf(const char* uniform)
-{
-    return ZPOpenGLManager::sharedManager()->getUniformLocation(uniform);
-}
-
 }  // namespace skinner_pass_detail
 
 namespace ZPSkinnerPass {
@@ -64,39 +59,29 @@ void retainQuads(const std::string& name, const std::vector<std::array<float, 4>
 
 void setInt(const char* uniform, int value)
 {
-    const int location = skinner_pass_detail::locationOf(uniform);
-    if (location >= 0)
-        glUniform1i(location, value);
+    ZPOpenGLManager::sharedManager()->setUniformInt(uniform, value);
 }
 
 void setFloat(const char* uniform, float value)
 {
-    const int location = skinner_pass_detail::locationOf(uniform);
-    if (location >= 0)
-        glUniform1f(location, value);
+    ZPOpenGLManager::sharedManager()->setUniformFloat(uniform, value);
 }
 
 void setVec4(const char* uniform, float x, float y, float z, float w)
 {
-    const int location = skinner_pass_detail::locationOf(uniform);
-    if (location >= 0)
-        glUniform4f(location, x, y, z, w);
+    ZPOpenGLManager::sharedManager()->setUniformVec4(uniform, zcore::Vec4(x, y, z, w));
 }
 
 void setPatternMatrix(const char* uniform, const zcore::Mat4& m)
 {
     const float block[9] = {m.m[0], m.m[1], m.m[2], m.m[4], m.m[5], m.m[6], m.m[8], m.m[9], m.m[10]};
-    const int location = skinner_pass_detail::locationOf(uniform);
-    if (location >= 0)
-        glUniformMatrix3fv(location, 1, GL_FALSE, block);
+    ZPOpenGLManager::sharedManager()->setUniform(uniform, ZPOpenGLManager::UniformShape::Mat3, block);
 }
 
 void setStickerMatrix(const char* uniform, const zcore::Mat4& m)
 {
     const float block[9] = {m.m[0], m.m[1], m.m[2], m.m[4], m.m[5], m.m[6], m.m[12], m.m[13], m.m[14]};
-    const int location = skinner_pass_detail::locationOf(uniform);
-    if (location >= 0)
-        glUniformMatrix3fv(location, 1, GL_FALSE, block);
+    ZPOpenGLManager::sharedManager()->setUniform(uniform, ZPOpenGLManager::UniformShape::Mat3, block);
 }
 
 std::vector<std::array<float, 4>> gradientStops(const ZoneSkinValue& gradient)
@@ -135,9 +120,8 @@ void setGradientStops(const std::vector<std::array<float, 4>>& stops)
     const int count = static_cast<int>(std::min<std::size_t>(stops.size(), kMaxGradientStops));
     for (int i = 0; i < count; ++i)
         std::memcpy(list[i], stops[static_cast<std::size_t>(i)].data(), sizeof(list[i]));
-    const int location = skinner_pass_detail::locationOf("colors");
-    if (location >= 0)
-        glUniform4fv(location, kMaxGradientStops, &list[0][0]);
+    ZPOpenGLManager::sharedManager()->setUniform("colors", ZPOpenGLManager::UniformShape::Vec4, &list[0][0],
+                                                 kMaxGradientStops);
     setInt("colorCount", count);
 }
 

@@ -1,8 +1,6 @@
 // The "Paralax" layers of a web image: four texture matrices from the item row's
 // "shaderData", the layer time and the device tilt.
 
-#include <GLES2/gl2.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -10,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/Core/Mat4.h"
-#include "Foundation/Core/ScreenChange.h"
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPRow.h"
@@ -219,10 +216,7 @@ void NodeWebImage::animateParalaxData()
         maximums[i * 2] = layers[i].clampHigh.x;
         maximums[i * 2 + 1] = layers[i].clampHigh.y;
     }
-    glUniformMatrix4fv(gl->getUniformLocation("textureLayersMatrix"), 4, GL_FALSE, packed);
-    glUniform2fv(gl->getUniformLocation("textureMinimums"), 4, minimums);
-    glUniform2fv(gl->getUniformLocation("textureMaximums"), 4, maximums);
-    zcore::ScreenChange::noteUniformValue(packed);
-    zcore::ScreenChange::noteUniformValue(minimums);
-    zcore::ScreenChange::noteUniformValue(maximums);
+    gl->setUniform("textureLayersMatrix", ZPOpenGLManager::UniformShape::Mat4, packed, 4);
+    gl->setUniform("textureMinimums", ZPOpenGLManager::UniformShape::Vec2, minimums, 4);
+    gl->setUniform("textureMaximums", ZPOpenGLManager::UniformShape::Vec2, maximums, 4);
 }
