@@ -592,13 +592,13 @@ void TargetRangeScreen::updateView()
     // Set in the advance, where no frame's draws are noted yet: the view turns with the aim.
     zcore::ScreenChange::mark();
     gl->useShader("Skybox");
-    glUniformMatrix3fv(gl->getUniformLocation("normalMatrix"), 1, GL_FALSE, normal);
+    gl->setUniform("normalMatrix", ZPOpenGLManager::UniformShape::Mat3, normal);
     if (const auto particles = std::dynamic_pointer_cast<NodeParticleEmitter>(nodeNamed("ParticleGenerator", false, nullptr))) {
         particles->useViewRotation = true;
         particles->viewRotation = zcore::Vec3(aimY + swayY, aimX + swayX, 0.0f);
     }
     gl->useShader("SkyboxBounds");
-    glUniformMatrix3fv(gl->getUniformLocation("normalMatrix"), 1, GL_FALSE, normal);
+    gl->setUniform("normalMatrix", ZPOpenGLManager::UniformShape::Mat3, normal);
     gl->useShader("Standard");
 }
 
