@@ -19,7 +19,6 @@
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
-#include "Screens/ZPDoNotAskAgainPopupScreen.h"
 #include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPOverlayScreen.h"
 #include "Screens/ZPQuickSpinnerScreen.h"
@@ -115,24 +114,19 @@ void sendDenyInvite(const json& record, bool deleteInvite, bool refreshOnFailure
         ClanListCells::reportFault(std::string("ClanSearchScreen: the invitation cannot be sent back (") + error.what() + ")");
         return;
     }
-    ZPQuickSpinnerScreen::addQuickSpinnerScreen();
-    KaloServerCommand::denyInvite(
-        clanID, userID, deleteInvite,
-        [](const json&) {
-            KaloClanManager::sharedManager()->refreshInvitations();
-            ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+    ClanListCells::sendBehindSpinner(
+        [&](const auto& onSuccess, const auto& onFailure) {
+            KaloServerCommand::denyInvite(clanID, userID, deleteInvite, onSuccess, onFailure);
         },
-        [refreshOnFailure](const json&, const std::string& failure) {
-            if (refreshOnFailure)
+        [refreshOnFailure](bool succeeded) {
+            if (succeeded || refreshOnFailure)
                 KaloClanManager::sharedManager()->refreshInvitations();
-            failed(failure);
         });
 }
 
 std::string clanNameOf(const json& record)
 {
-    const auto it = record.find("clanName");
-    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+    return ClanInvitationRecord::textOr(record, "clanName");
 }
 }  // namespace clan_search_detail
 
@@ -144,11 +138,6 @@ ClanSearchScreen::ClanSearchScreen()
     passesTouchesThrough = true;
     unloadOnStop = true;
     forgetOnReset = true;
-}
-
-ClanSearchScreen::~ClanSearchScreen()
-{
-    KaloClanManager::sharedManager()->delegates.erase(this);
 }
 
 ClanSearchScreen* ClanSearchScreen::screen()
@@ -200,7 +189,7 @@ void ClanSearchScreen::didLoadAll()
         return;
     }
     collectionViewer->setDelegate(std::shared_ptr<NodeCollectionViewerDelegate>(shared_from_this(), this));
-    manager->delegates.insert(this);
+    startListening();
     if (!searchResults.empty())
         return;
     ZPTutorialManager::sharedManager()->reachedTrigger("FindClan");
@@ -238,7 +227,7 @@ void ClanSearchScreen::takeFindClanReply(const json& reply)
 void ClanSearchScreen::unloadAll()
 {
     ZPScreen::unloadAll();
-    KaloClanManager::sharedManager()->delegates.erase(this);
+    stopListening();
     collectionViewer.reset();
     invitationListsChanged = false;
     sentRequests.clear();
@@ -405,12 +394,7 @@ void ClanSearchScreen::itemWasTapped(int, int section, int indexInSection, NodeC
 
 // ---- the invitation lists ----
 
-void ClanSearchScreen::clanInvitationsAdded()
-{
-    refreshInvitationLists();
-}
-
-void ClanSearchScreen::clanInvitationRemoved()
+void ClanSearchScreen::invitationsChanged()
 {
     refreshInvitationLists();
 }
@@ -502,12 +486,9 @@ void ClanSearchScreen::acceptTouched(const std::string& activity)
         ZPFadingTextPopup::showText("You are already in a clan");
         return;
     }
-    ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
-        ClanListCells::upperCased("Accept invitation to join?"),
-        "Accept " + clan_search_detail::clanNameOf(*record) + " Invitation to join their clan?", {"CANCEL", "ACCEPT"},
-        [record](int choice) {
-            if (choice == 0)
-                return;
+    ClanListCells::confirm(
+        "Accept invitation to join?",
+        "Accept " + clan_search_detail::clanNameOf(*record) + " Invitation to join their clan?", "ACCEPT", [record] {
             std::string clanID;
             try {
                 clanID = ClanInvitationRecord::text(*record, "clanID");
@@ -544,12 +525,8 @@ void ClanSearchScreen::declineTouched(const std::string& activity)
     const std::shared_ptr<const json> record = rowFor(activity, receivedInvitations);
     if (!record)
         return;
-    ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
-        ClanListCells::upperCased("Decline " + clan_search_detail::clanNameOf(*record) + "?"),
-        "Decline request to join?", {"CANCEL", "DECLINE"}, [record](int choice) {
-            if (choice != 0)
-                clan_search_detail::sendDenyInvite(*record, false, false);
-        });
+    ClanListCells::confirm("Decline " + clan_search_detail::clanNameOf(*record) + "?", "Decline request to join?",
+                           "DECLINE", [record] { clan_search_detail::sendDenyInvite(*record, false, false); });
 }
 
 void ClanSearchScreen::removeTouched(const std::string& activity)
@@ -557,13 +534,9 @@ void ClanSearchScreen::removeTouched(const std::string& activity)
     const std::shared_ptr<const json> record = rowFor(activity, sentRequests);
     if (!record)
         return;
-    ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
-        ClanListCells::upperCased("Remove your request?"),
-        "Remove the request you sent to " + clan_search_detail::clanNameOf(*record) + "?", {"CANCEL", "REMOVE"},
-        [record](int choice) {
-            if (choice != 0)
-                clan_search_detail::sendDenyInvite(*record, true, true);
-        });
+    ClanListCells::confirm("Remove your request?",
+                           "Remove the request you sent to " + clan_search_detail::clanNameOf(*record) + "?", "REMOVE",
+                           [record] { clan_search_detail::sendDenyInvite(*record, true, true); });
 }
 
 void ClanSearchScreen::trashTouched(const std::string& activity)
@@ -571,14 +544,9 @@ void ClanSearchScreen::trashTouched(const std::string& activity)
     const std::shared_ptr<const json> record = rowFor(activity, deniedInvitations);
     if (!record)
         return;
-    ZPDoNotAskAgainPopupScreen::showPopup(
-        "TrashClanRequestIncoming",
-        ClanListCells::upperCased("Delete denied invite from " + clan_search_detail::clanNameOf(*record) + "?"),
-        "Removing a denied request will make it so they are able to resend this reqeust.", "CANCEL", "DELETE",
-        [record](bool proceed) {
-            if (proceed)
-                clan_search_detail::sendDenyInvite(*record, true, false);
-        });
+    ClanListCells::confirmDelete("TrashClanRequestIncoming",
+                                 "Delete denied invite from " + clan_search_detail::clanNameOf(*record) + "?",
+                                 [record] { clan_search_detail::sendDenyInvite(*record, true, false); });
 }
 
 void ClanSearchScreen::flagTouched(const std::string& activity)
@@ -586,9 +554,7 @@ void ClanSearchScreen::flagTouched(const std::string& activity)
     const std::shared_ptr<const json> record = rowFor(activity, receivedInvitations);
     if (!record)
         return;
-    const auto message = record->find("message");
-    const std::string text = message != record->end() && message->is_string() ? message->get<std::string>() : "";
-    ClanFlagConfirmation::confirm(text, [record] {
+    ClanFlagConfirmation::confirm(ClanInvitationRecord::textOr(*record, "message"), [record] {
         std::string clanID;
         std::string userID;
         try {
@@ -599,9 +565,8 @@ void ClanSearchScreen::flagTouched(const std::string& activity)
                                             error.what() + ")");
             return;
         }
-        ZPQuickSpinnerScreen::addQuickSpinnerScreen();
-        KaloServerCommand::flagClanInvite(
-            clanID, userID, [](const json&) { ZPQuickSpinnerScreen::removeQuickSpinnerScreen(); },
-            [](const json&, const std::string& failure) { clan_search_detail::failed(failure); });
+        ClanListCells::sendBehindSpinner([&](const auto& onSuccess, const auto& onFailure) {
+            KaloServerCommand::flagClanInvite(clanID, userID, onSuccess, onFailure);
+        });
     });
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Clans/ClanManagerDelegate.h"
+#include "Screens/ZPScreen.h"
+#include "Widgets/NodeCollectionViewerDelegate.h"
+
+// What the two clan invitation list screens share: one collection of the clan manager's
+// invitation lists, listened to while the screen is loaded; either change of the lists comes
+// to invitationsChanged. Main thread only.
+class ClanInvitationListScreen : public ZPScreen, public NodeCollectionViewerDelegate, public ClanManagerDelegate {
+public:
+    ~ClanInvitationListScreen() override;
+
+    void clanInvitationsAdded() override;
+    void clanInvitationRemoved() override;
+
+protected:
+    virtual void invitationsChanged() = 0;
+    void startListening();
+    void stopListening();
+};
