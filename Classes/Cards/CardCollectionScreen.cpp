@@ -13,7 +13,6 @@
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
-#include "Screens/ZPInputScreen.h"
 #include "Widgets/NodeCollectionViewer.h"
 #include "Widgets/NodeTextLabel.h"
 #include "Widgets/NodeWebImage.h"
@@ -280,14 +279,7 @@ void CardCollectionScreen::searchTouched()
         restartTransition();
         return;
     }
-    ZPInputScreen::showPopup(
-        "FIND CARD", {"All or Part of a Card Name or Set Name"}, {"CANCEL", "SEARCH"}, false,
-        [this](int buttonIndex, std::vector<std::string> fields) {
-            if (buttonIndex == 1 && !fields.empty() && !fields.front().empty())
-                searchFor(fields.front());
-            return true;
-        },
-        -1);
+    CardGridControls::askForSearch(false, [this](const std::string& text) { searchFor(text); });
 }
 
 void CardCollectionScreen::searchFor(const std::string& text)

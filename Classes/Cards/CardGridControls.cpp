@@ -1,6 +1,7 @@
 #include "Cards/CardGridControls.h"
 
 #include "Screens/ZPEasyPopupScreen.h"
+#include "Screens/ZPInputScreen.h"
 #include "Screens/ZPOptionSelectScreen.h"
 #include "Screens/ZPScreen.h"
 #include "Widgets/NodeButton.h"
@@ -109,6 +110,20 @@ void CardGridControls::showSortPicker(bool withDateCollected,
         options.push_back("DATE COLLECTED");
     ZPOptionSelectScreen::ShowWithTitles("SORT BY", options, {}, true,
                                          [onChosen](std::string text, int) { onChosen(text); });
+}
+
+void CardGridControls::askForSearch(bool searchFirst, std::function<void(const std::string& text)> onSearch)
+{
+    const int searchButton = searchFirst ? 0 : 1;
+    ZPInputScreen::showPopup(
+        "FIND CARD", {"All or Part of a Card Name or Set Name"},
+        searchFirst ? std::vector<std::string>{"SEARCH", "CANCEL"} : std::vector<std::string>{"CANCEL", "SEARCH"}, false,
+        [searchButton, onSearch = std::move(onSearch)](int buttonIndex, std::vector<std::string> fields) {
+            if (buttonIndex == searchButton && !fields.empty() && !fields.front().empty())
+                onSearch(fields.front());
+            return true;
+        },
+        -1);
 }
 
 bool CardGridControls::sortTypeForOption(const std::string& optionText, CardCollectionScreenSortType& sortType)

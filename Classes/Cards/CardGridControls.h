@@ -36,6 +36,9 @@ void showSearchFaces(ZPScreen& screen, bool searching);
 void showSortPicker(bool withDateCollected, std::function<void(const std::string& optionText)> onChosen);
 // The sort of a picker's option; false for its back and any other text.
 bool sortTypeForOption(const std::string& optionText, CardCollectionScreenSortType& sortType);
+// The "FIND CARD" form; onSearch gets the text when the player searches for one. The
+// collection shows "CANCEL" first, the card selection "SEARCH".
+void askForSearch(bool searchFirst, std::function<void(const std::string& text)> onSearch);
 // The popup for a search that finds nothing.
 void showNoCardsFound(const std::string& searchText);
 }  // namespace CardGridControls

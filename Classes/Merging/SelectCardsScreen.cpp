@@ -21,7 +21,6 @@
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "Screens/ZPEasyPopupScreen.h"
-#include "Screens/ZPInputScreen.h"
 #include "Screens/ZPOverlayScreen.h"
 #include "Screens/ZPQuickSpinnerScreen.h"
 #include "Widgets/NodeButton.h"
@@ -684,14 +683,7 @@ void SelectCardsScreen::searchTouched()
         restartTransition();
         return;
     }
-    ZPInputScreen::showPopup(
-        "FIND CARD", {"All or Part of a Card Name or Set Name"}, {"SEARCH", "CANCEL"}, false,
-        [this](int buttonIndex, std::vector<std::string> fields) {
-            if (buttonIndex != 1 && !fields.empty() && !fields.front().empty())
-                searchFor(fields.front());
-            return true;
-        },
-        -1);
+    CardGridControls::askForSearch(true, [this](const std::string& text) { searchFor(text); });
 }
 
 void SelectCardsScreen::searchFor(const std::string& text)
