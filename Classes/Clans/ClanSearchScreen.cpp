@@ -279,6 +279,25 @@ void ClanSearchScreen::getCollectionDetails(std::vector<NodeCollectionSection>& 
     }
 }
 
+const KaloClan* ClanSearchScreen::suggestedAt(int index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= searchResults.size()) {
+        report("Out of index item");
+        return nullptr;
+    }
+    return &searchResults[static_cast<size_t>(index)];
+}
+
+const json* ClanSearchScreen::invitationAt(int kind, int index) const
+{
+    const std::vector<json>* list = invitationList(kind);
+    if (!list || index < 0 || static_cast<size_t>(index) >= list->size()) {
+        report("Out of index item");
+        return nullptr;
+    }
+    return &(*list)[static_cast<size_t>(index)];
+}
+
 void ClanSearchScreen::populateCellWithItem(int, int section, int indexInSection, std::string, NodeVector& nodes,
                                             NodeCollectionViewer*)
 {
@@ -286,20 +305,15 @@ void ClanSearchScreen::populateCellWithItem(int, int section, int indexInSection
         return;
     const int kind = sectionKinds[static_cast<size_t>(section)];
     if (kind == kSuggested) {
-        if (indexInSection < 0 || static_cast<size_t>(indexInSection) >= searchResults.size()) {
-            report("Out of index item");
-            return;
-        }
-        fillSuggestedRow(searchResults[static_cast<size_t>(indexInSection)], nodes);
+        if (const KaloClan* clan = suggestedAt(indexInSection))
+            fillSuggestedRow(*clan, nodes);
         return;
     }
-    const std::vector<json>* list = invitationList(kind);
-    if (!list || indexInSection < 0 || static_cast<size_t>(indexInSection) >= list->size()) {
-        report("Out of index item");
+    const json* record = invitationAt(kind, indexInSection);
+    if (!record)
         return;
-    }
     try {
-        fillInvitationRow((*list)[static_cast<size_t>(indexInSection)], kind, indexInSection, nodes);
+        fillInvitationRow(*record, kind, indexInSection, nodes);
     } catch (const ClanInvitationRecord::ReadError& error) {
         ZPLogMessage(std::string("ClanSearchScreen: invitation row ") + std::to_string(indexInSection) + ": " +
                      error.what());
@@ -369,24 +383,22 @@ void ClanSearchScreen::itemWasTapped(int, int section, int indexInSection, NodeC
         return;
     const int kind = sectionKinds[static_cast<size_t>(section)];
     if (kind == kSuggested) {
-        if (indexInSection < 0 || static_cast<size_t>(indexInSection) >= searchResults.size()) {
-            report("Out of index item");
+        const KaloClan* clan = suggestedAt(indexInSection);
+        if (!clan)
             return;
-        }
-        const std::string clanID = searchResults[static_cast<size_t>(indexInSection)].ID;
+        // A copy: the switch below may change the suggestions.
+        const std::string clanID = clan->ID;
         if (clanID == ZPProductUserManager::sharedManager()->clan)
             ClanMenuBar::screen()->switchToTab(1, nullptr);
         else
             MyClanScreen::startForOtherClan(clanID);
         return;
     }
-    const std::vector<json>* list = invitationList(kind);
-    if (!list || indexInSection < 0 || static_cast<size_t>(indexInSection) >= list->size()) {
-        report("Out of index item");
+    const json* record = invitationAt(kind, indexInSection);
+    if (!record)
         return;
-    }
     try {
-        MyClanScreen::startForOtherClan(ClanInvitationRecord::text((*list)[static_cast<size_t>(indexInSection)], "clanID"));
+        MyClanScreen::startForOtherClan(ClanInvitationRecord::text(*record, "clanID"));
     } catch (const ClanInvitationRecord::ReadError& error) {
         report(std::string("ClanSearchScreen: the tapped invitation names no clan (") + error.what() + ")");
     }

@@ -78,6 +78,9 @@ protected:
 private:
     // The invitation list a kind shows; null for kSuggested and unknown kinds.
     const std::vector<nlohmann::json>* invitationList(int kind) const;
+    // The row at index of the suggestions or of kind's list; null (with the alert) past the end.
+    const KaloClan* suggestedAt(int index) const;
+    const nlohmann::json* invitationAt(int kind, int index) const;
     // A copy of the row a row activity names in the list, or null when the activity does not
     // name one.
     static std::shared_ptr<const nlohmann::json> rowFor(const std::string& activity,
