@@ -257,14 +257,12 @@ void CardCollectionScreen::sortTouched()
 
 void CardCollectionScreen::sortOptionChosen(const std::string& optionText)
 {
-    CardCollectionScreenSortType sortType = CardCollectionScreenSortType::Name;
-    if (!CardGridControls::sortTypeForOption(optionText, sortType))
-        return;
-    loadForSort(sortType);
-    // The search in force stays: its quoted text and the clear face remain on screen.
-    stagedState = buildCardCollection(sortType, stagedState.cellType, stagedState.filter, searchText);
-    restartTransition();
-    card_collection_screen_detail::setText(nodeNamed("SortDefaultText", true, nullptr), optionText);
+    CardGridControls::takeSortOption(*this, optionText, [this](CardCollectionScreenSortType sortType) {
+        loadForSort(sortType);
+        // The search in force stays: its quoted text and the clear face remain on screen.
+        stagedState = buildCardCollection(sortType, stagedState.cellType, stagedState.filter, searchText);
+        restartTransition();
+    });
 }
 
 void CardCollectionScreen::searchTouched()

@@ -96,6 +96,16 @@ void CardGridControls::showSearchFaces(ZPScreen& screen, bool searching)
     xIcon->setRenderEnabled(searching);
 }
 
+void CardGridControls::takeSortOption(ZPScreen& screen, const std::string& optionText,
+                                      const std::function<void(CardCollectionScreenSortType sortType)>& restage)
+{
+    CardCollectionScreenSortType sortType = CardCollectionScreenSortType::Name;
+    if (!sortTypeForOption(optionText, sortType))
+        return;
+    restage(sortType);
+    setText(screen.nodeNamed("SortDefaultText", true, nullptr), optionText);
+}
+
 void CardGridControls::showNoCardsFound(const std::string& searchText)
 {
     ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(

@@ -36,6 +36,10 @@ void showSearchFaces(ZPScreen& screen, bool searching);
 void showSortPicker(bool withDateCollected, std::function<void(const std::string& optionText)> onChosen);
 // The sort of a picker's option; false for its back and any other text.
 bool sortTypeForOption(const std::string& optionText, CardCollectionScreenSortType& sortType);
+// A picker's option taken: restage builds the grid in the option's sort, then "SortDefaultText"
+// shows the option. Nothing for the picker's back or any other text.
+void takeSortOption(ZPScreen& screen, const std::string& optionText,
+                    const std::function<void(CardCollectionScreenSortType sortType)>& restage);
 // The "FIND CARD" form; onSearch gets the text when the player searches for one. The
 // collection shows "CANCEL" first, the card selection "SEARCH".
 void askForSearch(bool searchFirst, std::function<void(const std::string& text)> onSearch);

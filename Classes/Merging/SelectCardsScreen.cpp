@@ -666,12 +666,10 @@ void SelectCardsScreen::sortTouched()
 
 void SelectCardsScreen::sortOptionChosen(const std::string& optionText)
 {
-    CardCollectionScreenSortType sortType = CardCollectionScreenSortType::Name;
-    if (!CardGridControls::sortTypeForOption(optionText, sortType))
-        return;
-    pendingState = build(sortType, pendingState.cellType, displayedState.filter, displayedState.searchText);
-    restartTransition();
-    select_cards_screen_detail::setText(nodeNamed("SortDefaultText", true, nullptr), optionText);
+    CardGridControls::takeSortOption(*this, optionText, [this](CardCollectionScreenSortType sortType) {
+        pendingState = build(sortType, pendingState.cellType, displayedState.filter, displayedState.searchText);
+        restartTransition();
+    });
 }
 
 void SelectCardsScreen::searchTouched()
