@@ -157,23 +157,19 @@ void CardCollectionScreen::getCollectionDetails(std::vector<NodeCollectionSectio
 
 void CardCollectionScreen::itemWasTapped(int flatIndex, int, int, NodeCollectionViewer*)
 {
-    if (flatIndex < 0 || static_cast<size_t>(flatIndex) >= displayedState.cardKeys.size())
-        return;
-    CollectableCardScreen::showScreenForCardKey(displayedState.cardKeys[static_cast<size_t>(flatIndex)]);
+    if (const std::string* card = CardGridControls::cardAt(displayedState, flatIndex))
+        CollectableCardScreen::showScreenForCardKey(*card);
 }
 
 void CardCollectionScreen::populateCellWithItem(int flatIndex, int, int, std::string cellType, NodeVector& nodes,
                                                 NodeCollectionViewer*)
 {
     using namespace card_collection_screen_detail;
-    if (flatIndex < 0 || static_cast<size_t>(flatIndex) >= displayedState.cardKeys.size())
+    const std::string* card = CardGridControls::cardAt(displayedState, flatIndex);
+    if (!card)
         return;
-    const std::string& key = displayedState.cardKeys[static_cast<size_t>(flatIndex)];
-    std::shared_ptr<NodeBase> picture = cellNode(nodes, 1);
-    std::shared_ptr<NodeBase> countLabel = cellNode(nodes, 2);
-    std::shared_ptr<NodeBase> circle = cellNode(nodes, 3);
-    if (auto image = std::dynamic_pointer_cast<NodeWebImage>(picture))
-        image->swapToImage("KaloCollectableCards", key);
+    const std::string& key = *card;
+    const auto [picture, countLabel, circle] = CardGridControls::showCardPicture(nodes, key);
     const auto owned = ownedCounts.find(key);
     const int count = owned == ownedCounts.end() ? 0 : owned->second;
     CardGridControls::setPictureAvailable(picture, count >= 1);

@@ -6,6 +6,7 @@
 #include "Screens/ZPScreen.h"
 #include "Widgets/NodeButton.h"
 #include "Widgets/NodeTextLabel.h"
+#include "Widgets/NodeWebImage.h"
 
 namespace card_grid_controls_detail {
 const zcore::Vec4 kWhite(1.0f, 1.0f, 1.0f, 1.0f);
@@ -27,6 +28,21 @@ int CardGridControls::cardsFound(const CardCollectionState& state)
 std::shared_ptr<NodeBase> CardGridControls::cellNode(const NodeVector& nodes, size_t i)
 {
     return i < nodes.size() ? nodes[i] : nullptr;
+}
+
+const std::string* CardGridControls::cardAt(const CardCollectionState& state, int flatIndex)
+{
+    if (flatIndex < 0 || static_cast<size_t>(flatIndex) >= state.cardKeys.size())
+        return nullptr;
+    return &state.cardKeys[static_cast<size_t>(flatIndex)];
+}
+
+CardGridControls::CardCellParts CardGridControls::showCardPicture(const NodeVector& nodes, const std::string& cardKey)
+{
+    CardCellParts parts{cellNode(nodes, 1), cellNode(nodes, 2), cellNode(nodes, 3)};
+    if (auto image = std::dynamic_pointer_cast<NodeWebImage>(parts.picture))
+        image->swapToImage("KaloCollectableCards", cardKey);
+    return parts;
 }
 
 void CardGridControls::setText(const std::shared_ptr<NodeBase>& node, const std::string& text)

@@ -18,6 +18,16 @@ namespace CardGridControls {
 int cardsFound(const CardCollectionState& state);
 // The cell's node at i of the viewer's list (0 is the cell itself), or null.
 std::shared_ptr<NodeBase> cellNode(const NodeVector& nodes, size_t i);
+// The card at a flat index of the build, or null past its end.
+const std::string* cardAt(const CardCollectionState& state, int flatIndex);
+// The nodes every card cell starts with: the picture, the count label and its circle.
+struct CardCellParts {
+    std::shared_ptr<NodeBase> picture;
+    std::shared_ptr<NodeBase> countLabel;
+    std::shared_ptr<NodeBase> circle;
+};
+// The cell's first nodes, its picture showing the card.
+CardCellParts showCardPicture(const NodeVector& nodes, const std::string& cardKey);
 // The text of a label or a button; other nodes are left alone.
 void setText(const std::shared_ptr<NodeBase>& node, const std::string& text);
 void setVisible(const std::shared_ptr<NodeBase>& node, bool visible);

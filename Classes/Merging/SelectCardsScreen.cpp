@@ -291,17 +291,14 @@ void SelectCardsScreen::populateCellWithItem(int flatIndex, int, int, std::strin
                                              NodeCollectionViewer*)
 {
     using namespace select_cards_screen_detail;
-    if (flatIndex < 0 || static_cast<size_t>(flatIndex) >= displayedState.cardKeys.size())
+    const std::string* card = CardGridControls::cardAt(displayedState, flatIndex);
+    if (!card)
         return;
-    const std::string& key = displayedState.cardKeys[static_cast<size_t>(flatIndex)];
-    std::shared_ptr<NodeBase> picture = cellNode(nodes, 1);
-    std::shared_ptr<NodeBase> countLabel = cellNode(nodes, 2);
-    std::shared_ptr<NodeBase> circle = cellNode(nodes, 3);
+    const std::string& key = *card;
+    const auto [picture, countLabel, circle] = CardGridControls::showCardPicture(nodes, key);
     std::shared_ptr<NodeBase> needFlag = cellNode(nodes, 4);
     std::shared_ptr<NodeBase> theyNeedFlag = cellNode(nodes, 5);
     std::shared_ptr<NodeBase> outOfPrintFlag = cellNode(nodes, 6);
-    if (auto image = std::dynamic_pointer_cast<NodeWebImage>(picture))
-        image->swapToImage(kCardType, key);
     setText(cellNode(nodes, 7), ZPMath::numberTo5Digits(KaloCollectableCardManager::getGlobalCardCount(key)));
     showNode(needFlag, false);
     showNode(theyNeedFlag, false);
@@ -332,9 +329,11 @@ void SelectCardsScreen::populateCellWithItem(int flatIndex, int, int, std::strin
 void SelectCardsScreen::itemWasTapped(int flatIndex, int, int, NodeCollectionViewer*)
 {
     using namespace select_cards_screen_detail;
-    if (flatIndex < 0 || static_cast<size_t>(flatIndex) >= displayedState.cardKeys.size())
+    const std::string* shown = CardGridControls::cardAt(displayedState, flatIndex);
+    if (!shown)
         return;
-    const std::string card = displayedState.cardKeys[static_cast<size_t>(flatIndex)];
+    // A copy: the actions below may rebuild the list.
+    const std::string card = *shown;
     if (isLockedOwnedCard(card)) {
         promptForCardUnlock(card);
         return;
