@@ -12,7 +12,6 @@
 #include "Foundation/ZPString.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
-#include "Rendering/ZPOpenGLTransformation.h"
 #include "SceneGraph/NodeTouch.h"
 #include "Widgets/NodeButton.h"
 #include "Widgets/NodeCollectionViewer.h"
@@ -84,11 +83,8 @@ std::vector<json> sentByPlayer(const std::vector<json>& records)
 
 ClanRequestsScreen::ClanRequestsScreen()
 {
-    cameraTransform = std::make_shared<ZPOpenGLTransformation>(zcore::Rect(0, 0, 0, 1500), 0.0f, 0.0f, false, false);
     baseResourceInfo = new ZPBaseResourceInfo("KaloMenu+ClanRequestsScreen");
     screenLayer = 17.0f;
-    passesTouchesThrough = true;
-    unloadOnStop = true;
 }
 
 ClanRequestsScreen* ClanRequestsScreen::screen()

@@ -18,7 +18,6 @@
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
-#include "Rendering/ZPOpenGLTransformation.h"
 #include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPOverlayScreen.h"
 #include "Screens/ZPQuickSpinnerScreen.h"
@@ -132,11 +131,8 @@ std::string clanNameOf(const json& record)
 
 ClanSearchScreen::ClanSearchScreen()
 {
-    cameraTransform = std::make_shared<ZPOpenGLTransformation>(zcore::Rect(0, 0, 0, 1500), 0.0f, 0.0f, false, false);
     baseResourceInfo = new ZPBaseResourceInfo("KaloMenu+ClanSearchScreen");
     screenLayer = 14.7f;
-    passesTouchesThrough = true;
-    unloadOnStop = true;
     forgetOnReset = true;
 }
 
