@@ -13,7 +13,6 @@
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
-#include "Screens/ZPInputScreen.h"
 #include "Widgets/NodeCollectionViewer.h"
 #include "Widgets/NodeTextLabel.h"
 #include "Widgets/NodeWebImage.h"
@@ -158,23 +157,19 @@ void CardCollectionScreen::getCollectionDetails(std::vector<NodeCollectionSectio
 
 void CardCollectionScreen::itemWasTapped(int flatIndex, int, int, NodeCollectionViewer*)
 {
-    if (flatIndex < 0 || static_cast<size_t>(flatIndex) >= displayedState.cardKeys.size())
-        return;
-    CollectableCardScreen::showScreenForCardKey(displayedState.cardKeys[static_cast<size_t>(flatIndex)]);
+    if (const std::string* card = CardGridControls::cardAt(displayedState, flatIndex))
+        CollectableCardScreen::showScreenForCardKey(*card);
 }
 
 void CardCollectionScreen::populateCellWithItem(int flatIndex, int, int, std::string cellType, NodeVector& nodes,
                                                 NodeCollectionViewer*)
 {
     using namespace card_collection_screen_detail;
-    if (flatIndex < 0 || static_cast<size_t>(flatIndex) >= displayedState.cardKeys.size())
+    const std::string* card = CardGridControls::cardAt(displayedState, flatIndex);
+    if (!card)
         return;
-    const std::string& key = displayedState.cardKeys[static_cast<size_t>(flatIndex)];
-    std::shared_ptr<NodeBase> picture = cellNode(nodes, 1);
-    std::shared_ptr<NodeBase> countLabel = cellNode(nodes, 2);
-    std::shared_ptr<NodeBase> circle = cellNode(nodes, 3);
-    if (auto image = std::dynamic_pointer_cast<NodeWebImage>(picture))
-        image->swapToImage("KaloCollectableCards", key);
+    const std::string& key = *card;
+    const auto [picture, countLabel, circle] = CardGridControls::showCardPicture(nodes, key);
     const auto owned = ownedCounts.find(key);
     const int count = owned == ownedCounts.end() ? 0 : owned->second;
     CardGridControls::setPictureAvailable(picture, count >= 1);
@@ -258,14 +253,12 @@ void CardCollectionScreen::sortTouched()
 
 void CardCollectionScreen::sortOptionChosen(const std::string& optionText)
 {
-    CardCollectionScreenSortType sortType = CardCollectionScreenSortType::Name;
-    if (!CardGridControls::sortTypeForOption(optionText, sortType))
-        return;
-    loadForSort(sortType);
-    // The search in force stays: its quoted text and the clear face remain on screen.
-    stagedState = buildCardCollection(sortType, stagedState.cellType, stagedState.filter, searchText);
-    restartTransition();
-    card_collection_screen_detail::setText(nodeNamed("SortDefaultText", true, nullptr), optionText);
+    CardGridControls::takeSortOption(*this, optionText, [this](CardCollectionScreenSortType sortType) {
+        loadForSort(sortType);
+        // The search in force stays: its quoted text and the clear face remain on screen.
+        stagedState = buildCardCollection(sortType, stagedState.cellType, stagedState.filter, searchText);
+        restartTransition();
+    });
 }
 
 void CardCollectionScreen::searchTouched()
@@ -280,14 +273,7 @@ void CardCollectionScreen::searchTouched()
         restartTransition();
         return;
     }
-    ZPInputScreen::showPopup(
-        "FIND CARD", {"All or Part of a Card Name or Set Name"}, {"CANCEL", "SEARCH"}, false,
-        [this](int buttonIndex, std::vector<std::string> fields) {
-            if (buttonIndex == 1 && !fields.empty() && !fields.front().empty())
-                searchFor(fields.front());
-            return true;
-        },
-        -1);
+    CardGridControls::askForSearch(false, [this](const std::string& text) { searchFor(text); });
 }
 
 void CardCollectionScreen::searchFor(const std::string& text)

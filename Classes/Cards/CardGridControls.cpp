@@ -1,10 +1,12 @@
 #include "Cards/CardGridControls.h"
 
 #include "Screens/ZPEasyPopupScreen.h"
+#include "Screens/ZPInputScreen.h"
 #include "Screens/ZPOptionSelectScreen.h"
 #include "Screens/ZPScreen.h"
 #include "Widgets/NodeButton.h"
 #include "Widgets/NodeTextLabel.h"
+#include "Widgets/NodeWebImage.h"
 
 namespace card_grid_controls_detail {
 const zcore::Vec4 kWhite(1.0f, 1.0f, 1.0f, 1.0f);
@@ -26,6 +28,21 @@ int CardGridControls::cardsFound(const CardCollectionState& state)
 std::shared_ptr<NodeBase> CardGridControls::cellNode(const NodeVector& nodes, size_t i)
 {
     return i < nodes.size() ? nodes[i] : nullptr;
+}
+
+const std::string* CardGridControls::cardAt(const CardCollectionState& state, int flatIndex)
+{
+    if (flatIndex < 0 || static_cast<size_t>(flatIndex) >= state.cardKeys.size())
+        return nullptr;
+    return &state.cardKeys[static_cast<size_t>(flatIndex)];
+}
+
+CardGridControls::CardCellParts CardGridControls::showCardPicture(const NodeVector& nodes, const std::string& cardKey)
+{
+    CardCellParts parts{cellNode(nodes, 1), cellNode(nodes, 2), cellNode(nodes, 3)};
+    if (auto image = std::dynamic_pointer_cast<NodeWebImage>(parts.picture))
+        image->swapToImage("KaloCollectableCards", cardKey);
+    return parts;
 }
 
 void CardGridControls::setText(const std::shared_ptr<NodeBase>& node, const std::string& text)
@@ -95,6 +112,16 @@ void CardGridControls::showSearchFaces(ZPScreen& screen, bool searching)
     xIcon->setRenderEnabled(searching);
 }
 
+void CardGridControls::takeSortOption(ZPScreen& screen, const std::string& optionText,
+                                      const std::function<void(CardCollectionScreenSortType sortType)>& restage)
+{
+    CardCollectionScreenSortType sortType = CardCollectionScreenSortType::Name;
+    if (!sortTypeForOption(optionText, sortType))
+        return;
+    restage(sortType);
+    setText(screen.nodeNamed("SortDefaultText", true, nullptr), optionText);
+}
+
 void CardGridControls::showNoCardsFound(const std::string& searchText)
 {
     ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
@@ -109,6 +136,20 @@ void CardGridControls::showSortPicker(bool withDateCollected,
         options.push_back("DATE COLLECTED");
     ZPOptionSelectScreen::ShowWithTitles("SORT BY", options, {}, true,
                                          [onChosen](std::string text, int) { onChosen(text); });
+}
+
+void CardGridControls::askForSearch(bool searchFirst, std::function<void(const std::string& text)> onSearch)
+{
+    const int searchButton = searchFirst ? 0 : 1;
+    ZPInputScreen::showPopup(
+        "FIND CARD", {"All or Part of a Card Name or Set Name"},
+        searchFirst ? std::vector<std::string>{"SEARCH", "CANCEL"} : std::vector<std::string>{"CANCEL", "SEARCH"}, false,
+        [searchButton, onSearch = std::move(onSearch)](int buttonIndex, std::vector<std::string> fields) {
+            if (buttonIndex == searchButton && !fields.empty() && !fields.front().empty())
+                onSearch(fields.front());
+            return true;
+        },
+        -1);
 }
 
 bool CardGridControls::sortTypeForOption(const std::string& optionText, CardCollectionScreenSortType& sortType)

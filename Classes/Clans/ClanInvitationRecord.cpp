@@ -29,6 +29,12 @@ std::string ClanInvitationRecord::text(const nlohmann::json& record, const char*
     return clan_invitation_record_detail::required<std::string>(record, key);
 }
 
+std::string ClanInvitationRecord::textOr(const nlohmann::json& record, const char* key)
+{
+    const auto it = record.find(key);
+    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 int32_t ClanInvitationRecord::integer(const nlohmann::json& record, const char* key)
 {
     return clan_invitation_record_detail::required<int>(record, key);

@@ -23,6 +23,8 @@ int64_t integer64(const nlohmann::json& record, const char* key);
 double number(const nlohmann::json& record, const char* key);
 // The string entries of an array member; throws when the member is missing or not an array.
 std::vector<std::string> texts(const nlohmann::json& record, const char* key);
+// A string member, or "" when it is absent or of another type: for texts a popup only shows.
+std::string textOr(const nlohmann::json& record, const char* key);
 
 // The whole text as a decimal integer; nothing for "", " 1", "1x", "-" or one out of range.
 std::optional<int64_t> decimal(const std::string& text);

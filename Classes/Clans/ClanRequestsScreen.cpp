@@ -12,11 +12,7 @@
 #include "Foundation/ZPString.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
-#include "Rendering/ZPOpenGLTransformation.h"
 #include "SceneGraph/NodeTouch.h"
-#include "Screens/ZPDoNotAskAgainPopupScreen.h"
-#include "Screens/ZPEasyPopupScreen.h"
-#include "Screens/ZPQuickSpinnerScreen.h"
 #include "Widgets/NodeButton.h"
 #include "Widgets/NodeCollectionViewer.h"
 #include "Widgets/NodeTextLabel.h"
@@ -62,29 +58,13 @@ void setStars(const NodeVector& nodes, size_t first, double score)
     setStarsToRating(stars, static_cast<int>(score + 0.4999));
 }
 
-std::string textOr(const json& record, const char* key)
-{
-    const auto it = record.find(key);
-    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-// One server request behind the spinner; a failure shows the server's text.
-void sendBehindSpinner(const std::function<void(const KaloServerCommand::SuccessCallback&,
-                                                const KaloServerCommand::FailureCallback&)>& send)
-{
-    ZPQuickSpinnerScreen::addQuickSpinnerScreen();
-    send([](const json&) { ZPQuickSpinnerScreen::removeQuickSpinnerScreen(); },
-         [](const json&, const std::string& failure) {
-             ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
-             ZPShowMessage(failure, "ERROR");
-         });
-}
+using ClanInvitationRecord::textOr;
 
 void sendDeny(const json& record, bool deleteInvite)
 {
     const std::string clanID = textOr(record, "clanID");
     const std::string userID = textOr(record, "userID");
-    sendBehindSpinner([&](const auto& onSuccess, const auto& onFailure) {
+    ClanListCells::sendBehindSpinner([&](const auto& onSuccess, const auto& onFailure) {
         KaloServerCommand::denyInvite(clanID, userID, deleteInvite, onSuccess, onFailure);
     });
 }
@@ -103,16 +83,8 @@ std::vector<json> sentByPlayer(const std::vector<json>& records)
 
 ClanRequestsScreen::ClanRequestsScreen()
 {
-    cameraTransform = std::make_shared<ZPOpenGLTransformation>(zcore::Rect(0, 0, 0, 1500), 0.0f, 0.0f, false, false);
     baseResourceInfo = new ZPBaseResourceInfo("KaloMenu+ClanRequestsScreen");
     screenLayer = 17.0f;
-    passesTouchesThrough = true;
-    unloadOnStop = true;
-}
-
-ClanRequestsScreen::~ClanRequestsScreen()
-{
-    KaloClanManager::sharedManager()->delegates.erase(this);
 }
 
 ClanRequestsScreen* ClanRequestsScreen::screen()
@@ -161,12 +133,12 @@ void ClanRequestsScreen::didLoadAll()
         return;
     }
     viewer->setDelegate(std::shared_ptr<NodeCollectionViewerDelegate>(shared_from_this(), this));
-    KaloClanManager::sharedManager()->delegates.insert(this);
+    startListening();
 }
 
 void ClanRequestsScreen::unloadAll()
 {
-    KaloClanManager::sharedManager()->delegates.erase(this);
+    stopListening();
     ZPScreen::unloadAll();
 }
 
@@ -180,13 +152,7 @@ void ClanRequestsScreen::refreshRows()
     deniedJoinRequests = manager->clanJoinRequestsDenied;
 }
 
-void ClanRequestsScreen::clanInvitationsAdded()
-{
-    refreshRows();
-    reloadViewer();
-}
-
-void ClanRequestsScreen::clanInvitationRemoved()
+void ClanRequestsScreen::invitationsChanged()
 {
     refreshRows();
     reloadViewer();
@@ -348,7 +314,7 @@ void ClanRequestsScreen::profileTouched(const std::string& activity)
     if (!record)
         return;
     if (links().pushUser)
-        links().pushUser(clan_requests_detail::textOr(*record, "userID"));
+        links().pushUser(ClanInvitationRecord::textOr(*record, "userID"));
     else
         ZPLogMessage("ClanRequestsScreen: no link is installed for the profile screen; nothing happens.");
 }
@@ -360,16 +326,12 @@ void ClanRequestsScreen::approveTouched(const std::string& activity)
     if (!record)
         return;
     const std::string name = textOr(*record, "name");
-    ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
-        ClanListCells::upperCased("Approve " + name + " to join?"), "Add the user " + name + " to the clan?", {"CANCEL", "ADD"},
-        [record](int choice) {
-            if (choice == 0)
-                return;
-            const std::string userID = textOr(*record, "userID");
-            sendBehindSpinner([&](const auto& onSuccess, const auto& onFailure) {
-                KaloServerCommand::approveRequestToJoinClan(userID, onSuccess, onFailure);
-            });
+    ClanListCells::confirm("Approve " + name + " to join?", "Add the user " + name + " to the clan?", "ADD", [record] {
+        const std::string userID = textOr(*record, "userID");
+        ClanListCells::sendBehindSpinner([&](const auto& onSuccess, const auto& onFailure) {
+            KaloServerCommand::approveRequestToJoinClan(userID, onSuccess, onFailure);
         });
+    });
 }
 
 void ClanRequestsScreen::denyTouched(const std::string& activity)
@@ -379,12 +341,8 @@ void ClanRequestsScreen::denyTouched(const std::string& activity)
     if (!record)
         return;
     const std::string name = textOr(*record, "name");
-    ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
-        ClanListCells::upperCased("Deny " + name + "?"), "Deny " + name + "'s request to join the clan?", {"CANCEL", "DENY"},
-        [record](int choice) {
-            if (choice != 0)
-                sendDeny(*record, false);
-        });
+    ClanListCells::confirm("Deny " + name + "?", "Deny " + name + "'s request to join the clan?", "DENY",
+                           [record] { sendDeny(*record, false); });
 }
 
 void ClanRequestsScreen::removeTouched(const std::string& activity)
@@ -394,12 +352,8 @@ void ClanRequestsScreen::removeTouched(const std::string& activity)
     if (!record)
         return;
     const std::string name = textOr(*record, "name");
-    ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
-        ClanListCells::upperCased("Remove Invitation to " + name + "?"), "Remove the invitation you sent to " + name + "?",
-        {"CANCEL", "REMOVE"}, [record](int choice) {
-            if (choice != 0)
-                sendDeny(*record, true);
-        });
+    ClanListCells::confirm("Remove Invitation to " + name + "?", "Remove the invitation you sent to " + name + "?",
+                           "REMOVE", [record] { sendDeny(*record, true); });
 }
 
 void ClanRequestsScreen::trashTouched(const std::string& activity)
@@ -408,13 +362,8 @@ void ClanRequestsScreen::trashTouched(const std::string& activity)
     const std::shared_ptr<const json> record = rowForActivity(activity);
     if (!record)
         return;
-    ZPDoNotAskAgainPopupScreen::showPopup(
-        "TrashClanRequest", ClanListCells::upperCased("Delete Invitation to " + textOr(*record, "name") + "?"),
-        "Removing a denied request will make it so they are able to resend this reqeust.", "CANCEL", "DELETE",
-        [record](bool proceed) {
-            if (proceed)
-                sendDeny(*record, true);
-        });
+    ClanListCells::confirmDelete("TrashClanRequest", "Delete Invitation to " + textOr(*record, "name") + "?",
+                                 [record] { sendDeny(*record, true); });
 }
 
 void ClanRequestsScreen::flagTouched(const std::string& activity)
@@ -426,7 +375,7 @@ void ClanRequestsScreen::flagTouched(const std::string& activity)
     ClanFlagConfirmation::confirm(textOr(*record, "message"), [record] {
         const std::string clanID = textOr(*record, "clanID");
         const std::string userID = textOr(*record, "userID");
-        sendBehindSpinner([&](const auto& onSuccess, const auto& onFailure) {
+        ClanListCells::sendBehindSpinner([&](const auto& onSuccess, const auto& onFailure) {
             KaloServerCommand::flagClanInvite(clanID, userID, onSuccess, onFailure);
         });
     });

@@ -8,9 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Clans/ClanManagerDelegate.h"
-#include "Screens/ZPScreen.h"
-#include "Widgets/NodeCollectionViewerDelegate.h"
+#include "Clans/ClanInvitationListScreen.h"
 
 // The profile screen the rows' player opens, filled by the profile set-up at start-up. A slot
 // left empty logs one line and does nothing.
@@ -26,10 +24,9 @@ struct ClanRequestsLinks {
 // rule here: the server refuses what the player's role may not do. Registered as
 // "ClanRequestsScreen"; it unloads when hidden and listens to the clan manager while loaded.
 // Main thread only.
-class ClanRequestsScreen : public ZPScreen, public NodeCollectionViewerDelegate, public ClanManagerDelegate {
+class ClanRequestsScreen : public ClanInvitationListScreen {
 public:
     ClanRequestsScreen();
-    ~ClanRequestsScreen() override;
 
     static ClanRequestsScreen* screen();
     static ClanRequestsLinks& links();
@@ -45,9 +42,6 @@ public:
                               NodeVector& nodes, NodeCollectionViewer* viewer) override;
     void getCollectionDetails(std::vector<NodeCollectionSection>& sections, NodeNameLists& cellNodeNames,
                               NodeNameLists& titleNodeNames, NodeCollectionViewer* viewer) override;
-
-    void clanInvitationsAdded() override;
-    void clanInvitationRemoved() override;
 
     // ---- row actions; each takes the whole activity ("approveTapped@0_4") ----
     void profileTouched(const std::string& activity);
@@ -71,6 +65,9 @@ public:
     std::vector<nlohmann::json> deniedJoinRequests;
     std::vector<nlohmann::json> deniedInvites;
     std::vector<uint32_t> rowTypes;
+
+protected:
+    void invitationsChanged() override;
 
 private:
     const std::vector<nlohmann::json>& listOfType(int64_t type) const;

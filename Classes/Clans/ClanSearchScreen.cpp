@@ -18,8 +18,6 @@
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
-#include "Rendering/ZPOpenGLTransformation.h"
-#include "Screens/ZPDoNotAskAgainPopupScreen.h"
 #include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPOverlayScreen.h"
 #include "Screens/ZPQuickSpinnerScreen.h"
@@ -115,40 +113,27 @@ void sendDenyInvite(const json& record, bool deleteInvite, bool refreshOnFailure
         ClanListCells::reportFault(std::string("ClanSearchScreen: the invitation cannot be sent back (") + error.what() + ")");
         return;
     }
-    ZPQuickSpinnerScreen::addQuickSpinnerScreen();
-    KaloServerCommand::denyInvite(
-        clanID, userID, deleteInvite,
-        [](const json&) {
-            KaloClanManager::sharedManager()->refreshInvitations();
-            ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
+    ClanListCells::sendBehindSpinner(
+        [&](const auto& onSuccess, const auto& onFailure) {
+            KaloServerCommand::denyInvite(clanID, userID, deleteInvite, onSuccess, onFailure);
         },
-        [refreshOnFailure](const json&, const std::string& failure) {
-            if (refreshOnFailure)
+        [refreshOnFailure](bool succeeded) {
+            if (succeeded || refreshOnFailure)
                 KaloClanManager::sharedManager()->refreshInvitations();
-            failed(failure);
         });
 }
 
 std::string clanNameOf(const json& record)
 {
-    const auto it = record.find("clanName");
-    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+    return ClanInvitationRecord::textOr(record, "clanName");
 }
 }  // namespace clan_search_detail
 
 ClanSearchScreen::ClanSearchScreen()
 {
-    cameraTransform = std::make_shared<ZPOpenGLTransformation>(zcore::Rect(0, 0, 0, 1500), 0.0f, 0.0f, false, false);
     baseResourceInfo = new ZPBaseResourceInfo("KaloMenu+ClanSearchScreen");
     screenLayer = 14.7f;
-    passesTouchesThrough = true;
-    unloadOnStop = true;
     forgetOnReset = true;
-}
-
-ClanSearchScreen::~ClanSearchScreen()
-{
-    KaloClanManager::sharedManager()->delegates.erase(this);
 }
 
 ClanSearchScreen* ClanSearchScreen::screen()
@@ -200,7 +185,7 @@ void ClanSearchScreen::didLoadAll()
         return;
     }
     collectionViewer->setDelegate(std::shared_ptr<NodeCollectionViewerDelegate>(shared_from_this(), this));
-    manager->delegates.insert(this);
+    startListening();
     if (!searchResults.empty())
         return;
     ZPTutorialManager::sharedManager()->reachedTrigger("FindClan");
@@ -238,7 +223,7 @@ void ClanSearchScreen::takeFindClanReply(const json& reply)
 void ClanSearchScreen::unloadAll()
 {
     ZPScreen::unloadAll();
-    KaloClanManager::sharedManager()->delegates.erase(this);
+    stopListening();
     collectionViewer.reset();
     invitationListsChanged = false;
     sentRequests.clear();
@@ -290,6 +275,25 @@ void ClanSearchScreen::getCollectionDetails(std::vector<NodeCollectionSection>& 
     }
 }
 
+const KaloClan* ClanSearchScreen::suggestedAt(int index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= searchResults.size()) {
+        report("Out of index item");
+        return nullptr;
+    }
+    return &searchResults[static_cast<size_t>(index)];
+}
+
+const json* ClanSearchScreen::invitationAt(int kind, int index) const
+{
+    const std::vector<json>* list = invitationList(kind);
+    if (!list || index < 0 || static_cast<size_t>(index) >= list->size()) {
+        report("Out of index item");
+        return nullptr;
+    }
+    return &(*list)[static_cast<size_t>(index)];
+}
+
 void ClanSearchScreen::populateCellWithItem(int, int section, int indexInSection, std::string, NodeVector& nodes,
                                             NodeCollectionViewer*)
 {
@@ -297,20 +301,15 @@ void ClanSearchScreen::populateCellWithItem(int, int section, int indexInSection
         return;
     const int kind = sectionKinds[static_cast<size_t>(section)];
     if (kind == kSuggested) {
-        if (indexInSection < 0 || static_cast<size_t>(indexInSection) >= searchResults.size()) {
-            report("Out of index item");
-            return;
-        }
-        fillSuggestedRow(searchResults[static_cast<size_t>(indexInSection)], nodes);
+        if (const KaloClan* clan = suggestedAt(indexInSection))
+            fillSuggestedRow(*clan, nodes);
         return;
     }
-    const std::vector<json>* list = invitationList(kind);
-    if (!list || indexInSection < 0 || static_cast<size_t>(indexInSection) >= list->size()) {
-        report("Out of index item");
+    const json* record = invitationAt(kind, indexInSection);
+    if (!record)
         return;
-    }
     try {
-        fillInvitationRow((*list)[static_cast<size_t>(indexInSection)], kind, indexInSection, nodes);
+        fillInvitationRow(*record, kind, indexInSection, nodes);
     } catch (const ClanInvitationRecord::ReadError& error) {
         ZPLogMessage(std::string("ClanSearchScreen: invitation row ") + std::to_string(indexInSection) + ": " +
                      error.what());
@@ -380,24 +379,22 @@ void ClanSearchScreen::itemWasTapped(int, int section, int indexInSection, NodeC
         return;
     const int kind = sectionKinds[static_cast<size_t>(section)];
     if (kind == kSuggested) {
-        if (indexInSection < 0 || static_cast<size_t>(indexInSection) >= searchResults.size()) {
-            report("Out of index item");
+        const KaloClan* clan = suggestedAt(indexInSection);
+        if (!clan)
             return;
-        }
-        const std::string clanID = searchResults[static_cast<size_t>(indexInSection)].ID;
+        // A copy: the switch below may change the suggestions.
+        const std::string clanID = clan->ID;
         if (clanID == ZPProductUserManager::sharedManager()->clan)
             ClanMenuBar::screen()->switchToTab(1, nullptr);
         else
             MyClanScreen::startForOtherClan(clanID);
         return;
     }
-    const std::vector<json>* list = invitationList(kind);
-    if (!list || indexInSection < 0 || static_cast<size_t>(indexInSection) >= list->size()) {
-        report("Out of index item");
+    const json* record = invitationAt(kind, indexInSection);
+    if (!record)
         return;
-    }
     try {
-        MyClanScreen::startForOtherClan(ClanInvitationRecord::text((*list)[static_cast<size_t>(indexInSection)], "clanID"));
+        MyClanScreen::startForOtherClan(ClanInvitationRecord::text(*record, "clanID"));
     } catch (const ClanInvitationRecord::ReadError& error) {
         report(std::string("ClanSearchScreen: the tapped invitation names no clan (") + error.what() + ")");
     }
@@ -405,12 +402,7 @@ void ClanSearchScreen::itemWasTapped(int, int section, int indexInSection, NodeC
 
 // ---- the invitation lists ----
 
-void ClanSearchScreen::clanInvitationsAdded()
-{
-    refreshInvitationLists();
-}
-
-void ClanSearchScreen::clanInvitationRemoved()
+void ClanSearchScreen::invitationsChanged()
 {
     refreshInvitationLists();
 }
@@ -502,12 +494,9 @@ void ClanSearchScreen::acceptTouched(const std::string& activity)
         ZPFadingTextPopup::showText("You are already in a clan");
         return;
     }
-    ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
-        ClanListCells::upperCased("Accept invitation to join?"),
-        "Accept " + clan_search_detail::clanNameOf(*record) + " Invitation to join their clan?", {"CANCEL", "ACCEPT"},
-        [record](int choice) {
-            if (choice == 0)
-                return;
+    ClanListCells::confirm(
+        "Accept invitation to join?",
+        "Accept " + clan_search_detail::clanNameOf(*record) + " Invitation to join their clan?", "ACCEPT", [record] {
             std::string clanID;
             try {
                 clanID = ClanInvitationRecord::text(*record, "clanID");
@@ -544,12 +533,8 @@ void ClanSearchScreen::declineTouched(const std::string& activity)
     const std::shared_ptr<const json> record = rowFor(activity, receivedInvitations);
     if (!record)
         return;
-    ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
-        ClanListCells::upperCased("Decline " + clan_search_detail::clanNameOf(*record) + "?"),
-        "Decline request to join?", {"CANCEL", "DECLINE"}, [record](int choice) {
-            if (choice != 0)
-                clan_search_detail::sendDenyInvite(*record, false, false);
-        });
+    ClanListCells::confirm("Decline " + clan_search_detail::clanNameOf(*record) + "?", "Decline request to join?",
+                           "DECLINE", [record] { clan_search_detail::sendDenyInvite(*record, false, false); });
 }
 
 void ClanSearchScreen::removeTouched(const std::string& activity)
@@ -557,13 +542,9 @@ void ClanSearchScreen::removeTouched(const std::string& activity)
     const std::shared_ptr<const json> record = rowFor(activity, sentRequests);
     if (!record)
         return;
-    ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
-        ClanListCells::upperCased("Remove your request?"),
-        "Remove the request you sent to " + clan_search_detail::clanNameOf(*record) + "?", {"CANCEL", "REMOVE"},
-        [record](int choice) {
-            if (choice != 0)
-                clan_search_detail::sendDenyInvite(*record, true, true);
-        });
+    ClanListCells::confirm("Remove your request?",
+                           "Remove the request you sent to " + clan_search_detail::clanNameOf(*record) + "?", "REMOVE",
+                           [record] { clan_search_detail::sendDenyInvite(*record, true, true); });
 }
 
 void ClanSearchScreen::trashTouched(const std::string& activity)
@@ -571,14 +552,9 @@ void ClanSearchScreen::trashTouched(const std::string& activity)
     const std::shared_ptr<const json> record = rowFor(activity, deniedInvitations);
     if (!record)
         return;
-    ZPDoNotAskAgainPopupScreen::showPopup(
-        "TrashClanRequestIncoming",
-        ClanListCells::upperCased("Delete denied invite from " + clan_search_detail::clanNameOf(*record) + "?"),
-        "Removing a denied request will make it so they are able to resend this reqeust.", "CANCEL", "DELETE",
-        [record](bool proceed) {
-            if (proceed)
-                clan_search_detail::sendDenyInvite(*record, true, false);
-        });
+    ClanListCells::confirmDelete("TrashClanRequestIncoming",
+                                 "Delete denied invite from " + clan_search_detail::clanNameOf(*record) + "?",
+                                 [record] { clan_search_detail::sendDenyInvite(*record, true, false); });
 }
 
 void ClanSearchScreen::flagTouched(const std::string& activity)
@@ -586,9 +562,7 @@ void ClanSearchScreen::flagTouched(const std::string& activity)
     const std::shared_ptr<const json> record = rowFor(activity, receivedInvitations);
     if (!record)
         return;
-    const auto message = record->find("message");
-    const std::string text = message != record->end() && message->is_string() ? message->get<std::string>() : "";
-    ClanFlagConfirmation::confirm(text, [record] {
+    ClanFlagConfirmation::confirm(ClanInvitationRecord::textOr(*record, "message"), [record] {
         std::string clanID;
         std::string userID;
         try {
@@ -599,9 +573,8 @@ void ClanSearchScreen::flagTouched(const std::string& activity)
                                             error.what() + ")");
             return;
         }
-        ZPQuickSpinnerScreen::addQuickSpinnerScreen();
-        KaloServerCommand::flagClanInvite(
-            clanID, userID, [](const json&) { ZPQuickSpinnerScreen::removeQuickSpinnerScreen(); },
-            [](const json&, const std::string& failure) { clan_search_detail::failed(failure); });
+        ClanListCells::sendBehindSpinner([&](const auto& onSuccess, const auto& onFailure) {
+            KaloServerCommand::flagClanInvite(clanID, userID, onSuccess, onFailure);
+        });
     });
 }

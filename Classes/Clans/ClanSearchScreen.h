@@ -6,10 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Clans/ClanManagerDelegate.h"
+#include "Clans/ClanInvitationListScreen.h"
 #include "Clans/KaloClan.h"
-#include "Screens/ZPScreen.h"
-#include "Widgets/NodeCollectionViewerDelegate.h"
 
 class NodeCollectionViewer;
 
@@ -19,7 +17,7 @@ class NodeCollectionViewer;
 // deletes or flags invitation rows. Registered as "ClanSearchScreen"; it unloads when hidden
 // and is forgotten on reset. The suggestions survive unloading, so the search runs again only
 // while there are none. Listens to the clan manager while loaded. Main thread only.
-class ClanSearchScreen : public ZPScreen, public NodeCollectionViewerDelegate, public ClanManagerDelegate {
+class ClanSearchScreen : public ClanInvitationListScreen {
 public:
     // Section kinds in display order; kSuggested is always shown.
     enum Kind : int {
@@ -31,7 +29,6 @@ public:
     };
 
     ClanSearchScreen();
-    ~ClanSearchScreen() override;
 
     static ClanSearchScreen* screen();
 
@@ -45,9 +42,6 @@ public:
                               NodeVector& nodes, NodeCollectionViewer* viewer) override;
     void getCollectionDetails(std::vector<NodeCollectionSection>& sections, NodeNameLists& cellNodeNames,
                               NodeNameLists& titleNodeNames, NodeCollectionViewer* viewer) override;
-
-    void clanInvitationsAdded() override;
-    void clanInvitationRemoved() override;
 
     // ---- the invitation rows' actions; each takes the whole activity ("acceptTapped@0") ----
     void acceptTouched(const std::string& activity);
@@ -78,9 +72,15 @@ public:
     std::vector<nlohmann::json> pendingDeniedRequests;
     std::vector<int> sectionKinds;
 
+protected:
+    void invitationsChanged() override;
+
 private:
     // The invitation list a kind shows; null for kSuggested and unknown kinds.
     const std::vector<nlohmann::json>* invitationList(int kind) const;
+    // The row at index of the suggestions or of kind's list; null (with the alert) past the end.
+    const KaloClan* suggestedAt(int index) const;
+    const nlohmann::json* invitationAt(int kind, int index) const;
     // A copy of the row a row activity names in the list, or null when the activity does not
     // name one.
     static std::shared_ptr<const nlohmann::json> rowFor(const std::string& activity,

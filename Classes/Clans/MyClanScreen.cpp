@@ -10,6 +10,7 @@
 #include "ClanEmblems/ClanStoreScreen.h"
 #include "ClanEmblems/NodeEmblem.h"
 #include "Clans/ClanMembersOptionsPopup.h"
+#include "Clans/ClanMessageCheck.h"
 #include "Clans/ClanMenuBar.h"
 #include "Clans/KaloClan.h"
 #include "Clans/KaloClanManager.h"
@@ -26,7 +27,6 @@
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/ZPEnvironmentManager.h"
 #include "Platform/ZPPlatform.h"
-#include "Platform/ZPProfanityFilter.h"
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "Screens/ZPDoNotAskAgainPopupScreen.h"
 #include "Screens/ZPEasyPopupScreen.h"
@@ -738,14 +738,8 @@ void MyClanScreen::showJoinRequestPopup()
                 ZPFadingTextPopup::showText("Your message must be under 150 characters");
                 return false;
             }
-            if (ZPProfanityFilter::checkForProfanity(message)) {
-                ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
-                    "PROFANITY DETECTED",
-                    "Use of profanity can result in penalties. Changing profanity to get around the filter can result "
-                    "in a permanent ban. Revise your message.",
-                    {"OK"}, [](int) {});
+            if (ClanMessageCheck::refusedForProfanity(message))
                 return false;
-            }
             ZPQuickSpinnerScreen::addQuickSpinnerScreen();
             KaloServerCommand::requestJoinClan(
                 requested->ID, message,

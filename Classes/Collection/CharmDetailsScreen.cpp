@@ -142,10 +142,5 @@ void CharmDetailsScreen::render()
 {
     if (!loadLazily())
         return;
-    KaloCharmPreview::switchOffSecondLight();
-    setPreDrawState();
-    loadProjection();
-    drawScreen();
-    KaloCharmPreview::draw(charmTransform, charmController);
-    setPostDrawState();
+    KaloCharmPreview::renderOver(*this, charmTransform, charmController);
 }

@@ -87,3 +87,14 @@ void release(std::shared_ptr<ZPNodeController>& preview)
 }
 
 }  // namespace KaloCharmPreview
+
+void KaloCharmPreview::renderOver(ZPScreen& screen, const std::shared_ptr<ZPOpenGLTransformation>& camera,
+                                  const std::shared_ptr<ZPNodeController>& preview)
+{
+    switchOffSecondLight();
+    screen.setPreDrawState();
+    screen.loadProjection();
+    screen.drawScreen();
+    draw(camera, preview);
+    screen.setPostDrawState();
+}

@@ -31,6 +31,9 @@ void poke(const std::shared_ptr<ZPNodeController>& preview);
 void switchOffSecondLight();
 // Draws the preview through its camera (nothing without a preview).
 void draw(const std::shared_ptr<ZPOpenGLTransformation>& camera, const std::shared_ptr<ZPNodeController>& preview);
+// The screen's frame with the preview drawn over its layout, the second light off.
+void renderOver(ZPScreen& screen, const std::shared_ptr<ZPOpenGLTransformation>& camera,
+                const std::shared_ptr<ZPNodeController>& preview);
 // Drops the preview and its touch areas.
 void release(std::shared_ptr<ZPNodeController>& preview);
 

@@ -224,9 +224,8 @@ bool AttachmentEditorScreen::touchBegin(float x, float y, long count)
     return true;
 }
 
-bool AttachmentEditorScreen::touchMove(float x, float y)
+bool AttachmentEditorScreen::followTouch(float x, float y, int phase)
 {
-    using namespace attachment_placement_detail;
     if (!touchActive) {
         fingerDown = false;
         dragging = false;
@@ -235,7 +234,15 @@ bool AttachmentEditorScreen::touchMove(float x, float y)
     previousTouchPoint = touchPoint;
     touchPoint = zcore::Vec2(x, y);
     touchDelta = zcore::Vec2(x - previousTouchPoint.x, previousTouchPoint.y - y);
-    touchPhase = 1;
+    touchPhase = phase;
+    return true;
+}
+
+bool AttachmentEditorScreen::touchMove(float x, float y)
+{
+    using namespace attachment_placement_detail;
+    if (!followTouch(x, y, 1))
+        return false;
     railDragDistance += touchDelta.x * screenScaleOf(gunController);
     fingerDown = true;
     if (!dragging) {
@@ -272,15 +279,8 @@ bool AttachmentEditorScreen::touchMove(float x, float y)
 
 bool AttachmentEditorScreen::touchEnd(float x, float y)
 {
-    if (!touchActive) {
-        fingerDown = false;
-        dragging = false;
+    if (!followTouch(x, y, 2))
         return false;
-    }
-    previousTouchPoint = touchPoint;
-    touchPoint = zcore::Vec2(x, y);
-    touchDelta = zcore::Vec2(x - previousTouchPoint.x, previousTouchPoint.y - y);
-    touchPhase = 2;
     int magnifierState = ZoomViewer::Hidden;
     if (zoomViewer) {
         magnifierState = zoomViewer->getCurrentState();

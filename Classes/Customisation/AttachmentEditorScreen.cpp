@@ -8,6 +8,7 @@
 #include "Customisation/AttachmentSelectionScreen.h"
 #include "Customisation/CustomisationContestLinks.h"
 #include "Customisation/CustomizeGunScreen.h"
+#include "Customisation/HubEditorOptions.h"
 #include "Customisation/SelectedAttachmentDetails.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPNotificationManager.h"
@@ -42,13 +43,6 @@ void styleButton(const std::shared_ptr<NodeBase>& node, int style)
 {
     if (auto button = std::dynamic_pointer_cast<NodeButton>(node))
         setButtonStyle(button, style);
-}
-
-bool hasOptions(const json& options)
-{
-    if (options.is_null())
-        return false;
-    return !((options.is_array() || options.is_object()) && options.empty());
 }
 
 void pushToHub(const std::shared_ptr<ZPItem>& item)
@@ -87,15 +81,8 @@ void AttachmentEditorScreen::showForItem(std::shared_ptr<ZPItem> item, std::shar
     shown->openedItem = std::move(item);
     shown->contest = std::move(contest);
     shown->show();
-    if (attachment_editor_detail::hasOptions(options)) {
+    if (mergeHubEditorOptions(shown->screenData, options))
         shown->standardMode = 0;
-        if (!shown->screenData.is_object())
-            shown->screenData = json::object();
-        if (options.is_object())
-            shown->screenData.update(options);
-        else
-            shown->screenData["options"] = options;
-    }
 }
 
 std::shared_ptr<ZPItem> AttachmentEditorScreen::getCurrentItem()

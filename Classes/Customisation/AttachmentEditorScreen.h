@@ -136,4 +136,7 @@ private:
     void reresolveSelection(const std::string& itemPath, const std::string& nodeName,
                             const std::string& baseResourceID);
     zcore::Vec2 touchPointInWorld() const;
+    // Takes a moved (phase 1) or lifted (2) finger; false, with the finger let go, when no
+    // touch is under way.
+    bool followTouch(float x, float y, int phase);
 };

@@ -5,6 +5,7 @@
 #include "Actions/ZPActionController.h"
 #include "Product/ZPProductConfigManager.h"
 #include "Customisation/CustomColorScreen.h"
+#include "Customisation/HubEditorOptions.h"
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
@@ -130,14 +131,7 @@ void SkinEditorScreen::showForItem(std::shared_ptr<ZPItem> item, std::shared_ptr
     shown->item = std::move(item);
     shown->contest = std::move(contest);
     shown->show();
-    if (!options.is_null() && !((options.is_object() || options.is_array()) && options.empty())) {
-        if (!shown->screenData.is_object())
-            shown->screenData = json::object();
-        if (options.is_object())
-            shown->screenData.update(options);
-        else
-            shown->screenData["options"] = options;
-    }
+    mergeHubEditorOptions(shown->screenData, options);
 }
 
 std::shared_ptr<ZPItem> SkinEditorScreen::getSkinnedItem()

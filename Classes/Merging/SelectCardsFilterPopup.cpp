@@ -229,18 +229,27 @@ void SelectCardsFilterPopup::populateCellWithItem(int, int section, int indexInS
         if (check)
             check->setRenderEnabled(settings.selectedSets.count(row["setKey"]) > 0);
     } else if (viewer == groupList.get()) {
-        if (section < 0 || section >= static_cast<int>(groupSections.size()))
+        const GroupSection* group = groupSectionWith(section, indexInSection);
+        if (!group)
             return;
-        const GroupSection& group = groupSections[section];
-        if (indexInSection < 0 || indexInSection >= static_cast<int>(group.groupKeys.size()))
-            return;
-        const std::string& groupKey = group.groupKeys[indexInSection];
+        const std::string& groupKey = group->groupKeys[indexInSection];
         if (title)
             title->setText(groupKey);
-        const auto entry = settings.selectedGroups.find(group.setKey);
+        const auto entry = settings.selectedGroups.find(group->setKey);
         if (check)
             check->setRenderEnabled(entry != settings.selectedGroups.end() && entry->second.count(groupKey) > 0);
     }
+}
+
+const SelectCardsFilterPopup::GroupSection* SelectCardsFilterPopup::groupSectionWith(int section,
+                                                                                    int indexInSection) const
+{
+    if (section < 0 || section >= static_cast<int>(groupSections.size()))
+        return nullptr;
+    const GroupSection& group = groupSections[section];
+    if (indexInSection < 0 || indexInSection >= static_cast<int>(group.groupKeys.size()))
+        return nullptr;
+    return &group;
 }
 
 void SelectCardsFilterPopup::itemWasTapped(int flatIndex, int section, int indexInSection,
@@ -260,14 +269,12 @@ void SelectCardsFilterPopup::itemWasTapped(int flatIndex, int section, int index
         if (groupList)
             groupList->startTransition();
     } else if (viewer == groupList.get()) {
-        if (section < 0 || section >= static_cast<int>(groupSections.size()))
-            return;
-        const GroupSection& group = groupSections[section];
-        if (indexInSection < 0 || indexInSection >= static_cast<int>(group.groupKeys.size()))
+        const GroupSection* group = groupSectionWith(section, indexInSection);
+        if (!group)
             return;
         // An emptied entry stays until its set is deselected: it no longer narrows the set.
-        std::set<std::string>& groups = settings.selectedGroups[group.setKey];
-        const std::string& groupKey = group.groupKeys[indexInSection];
+        std::set<std::string>& groups = settings.selectedGroups[group->setKey];
+        const std::string& groupKey = group->groupKeys[indexInSection];
         if (groups.erase(groupKey) == 0)
             groups.insert(groupKey);
         viewer->reloadItem(flatIndex);

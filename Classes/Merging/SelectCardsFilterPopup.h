@@ -74,6 +74,8 @@ public:
     std::function<void(FilterSettings)> filterChangedCallback;
 
 private:
+    // The group list's section when it holds a row at indexInSection, else null.
+    const GroupSection* groupSectionWith(int section, int indexInSection) const;
     void refreshCheckmarks();
     void setCheckmark(const std::string& nodeName, bool visible);
     void loadSetList();

@@ -21,7 +21,6 @@
 #include "Rendering/ZPOpenGLTransformation.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "Screens/ZPEasyPopupScreen.h"
-#include "Screens/ZPInputScreen.h"
 #include "Screens/ZPOverlayScreen.h"
 #include "Screens/ZPQuickSpinnerScreen.h"
 #include "Widgets/NodeButton.h"
@@ -292,17 +291,14 @@ void SelectCardsScreen::populateCellWithItem(int flatIndex, int, int, std::strin
                                              NodeCollectionViewer*)
 {
     using namespace select_cards_screen_detail;
-    if (flatIndex < 0 || static_cast<size_t>(flatIndex) >= displayedState.cardKeys.size())
+    const std::string* card = CardGridControls::cardAt(displayedState, flatIndex);
+    if (!card)
         return;
-    const std::string& key = displayedState.cardKeys[static_cast<size_t>(flatIndex)];
-    std::shared_ptr<NodeBase> picture = cellNode(nodes, 1);
-    std::shared_ptr<NodeBase> countLabel = cellNode(nodes, 2);
-    std::shared_ptr<NodeBase> circle = cellNode(nodes, 3);
+    const std::string& key = *card;
+    const auto [picture, countLabel, circle] = CardGridControls::showCardPicture(nodes, key);
     std::shared_ptr<NodeBase> needFlag = cellNode(nodes, 4);
     std::shared_ptr<NodeBase> theyNeedFlag = cellNode(nodes, 5);
     std::shared_ptr<NodeBase> outOfPrintFlag = cellNode(nodes, 6);
-    if (auto image = std::dynamic_pointer_cast<NodeWebImage>(picture))
-        image->swapToImage(kCardType, key);
     setText(cellNode(nodes, 7), ZPMath::numberTo5Digits(KaloCollectableCardManager::getGlobalCardCount(key)));
     showNode(needFlag, false);
     showNode(theyNeedFlag, false);
@@ -333,9 +329,11 @@ void SelectCardsScreen::populateCellWithItem(int flatIndex, int, int, std::strin
 void SelectCardsScreen::itemWasTapped(int flatIndex, int, int, NodeCollectionViewer*)
 {
     using namespace select_cards_screen_detail;
-    if (flatIndex < 0 || static_cast<size_t>(flatIndex) >= displayedState.cardKeys.size())
+    const std::string* shown = CardGridControls::cardAt(displayedState, flatIndex);
+    if (!shown)
         return;
-    const std::string card = displayedState.cardKeys[static_cast<size_t>(flatIndex)];
+    // A copy: the actions below may rebuild the list.
+    const std::string card = *shown;
     if (isLockedOwnedCard(card)) {
         promptForCardUnlock(card);
         return;
@@ -667,12 +665,10 @@ void SelectCardsScreen::sortTouched()
 
 void SelectCardsScreen::sortOptionChosen(const std::string& optionText)
 {
-    CardCollectionScreenSortType sortType = CardCollectionScreenSortType::Name;
-    if (!CardGridControls::sortTypeForOption(optionText, sortType))
-        return;
-    pendingState = build(sortType, pendingState.cellType, displayedState.filter, displayedState.searchText);
-    restartTransition();
-    select_cards_screen_detail::setText(nodeNamed("SortDefaultText", true, nullptr), optionText);
+    CardGridControls::takeSortOption(*this, optionText, [this](CardCollectionScreenSortType sortType) {
+        pendingState = build(sortType, pendingState.cellType, displayedState.filter, displayedState.searchText);
+        restartTransition();
+    });
 }
 
 void SelectCardsScreen::searchTouched()
@@ -684,14 +680,7 @@ void SelectCardsScreen::searchTouched()
         restartTransition();
         return;
     }
-    ZPInputScreen::showPopup(
-        "FIND CARD", {"All or Part of a Card Name or Set Name"}, {"SEARCH", "CANCEL"}, false,
-        [this](int buttonIndex, std::vector<std::string> fields) {
-            if (buttonIndex != 1 && !fields.empty() && !fields.front().empty())
-                searchFor(fields.front());
-            return true;
-        },
-        -1);
+    CardGridControls::askForSearch(true, [this](const std::string& text) { searchFor(text); });
 }
 
 void SelectCardsScreen::searchFor(const std::string& text)

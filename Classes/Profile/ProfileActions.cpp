@@ -12,6 +12,7 @@
 #include "Product/ZPProductUserManager.h"
 #include "Audio/ZPAudioManager.h"
 #include "Cards/KaloCollectableCardManager.h"
+#include "Clans/ClanMessageCheck.h"
 #include "Clans/KaloClan.h"
 #include "Clans/KaloClanManager.h"
 #include "Common/KaloConstants.h"
@@ -21,7 +22,6 @@
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
-#include "Platform/ZPProfanityFilter.h"
 #include "Profile/ProfileNeighbours.h"
 #include "Screens/ZPDoNotAskAgainPopupScreen.h"
 #include "Screens/ZPEasyPopupScreen.h"
@@ -332,14 +332,8 @@ void ProfileScreen::clanInvitationTapped()
             if (button != 1)
                 return true;
             const std::string message = fields.empty() ? std::string() : fields[0];
-            if (ZPProfanityFilter::checkForProfanity(message)) {
-                ZPEasyPopupScreen::screen()->showPopupScreenWithTitle(
-                    "PROFANITY DETECTED",
-                    "Use of profanity can result in penalties. Changing profanity to get around the filter can result "
-                    "in a permanent ban. Revise your message.",
-                    {"OK"}, [](int) {});
+            if (ClanMessageCheck::refusedForProfanity(message))
                 return false;
-            }
             ZPQuickSpinnerScreen::addQuickSpinnerScreen();
             KaloServerCommand::inviteUserToClan(
                 invited, message,

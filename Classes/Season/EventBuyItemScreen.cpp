@@ -355,12 +355,7 @@ void EventBuyItemScreen::render()
 {
     if (!loadLazily())
         return;
-    KaloCharmPreview::switchOffSecondLight();
-    setPreDrawState();
-    loadProjection();
-    drawScreen();
-    KaloCharmPreview::draw(previewCamera, previewController);
-    setPostDrawState();
+    KaloCharmPreview::renderOver(*this, previewCamera, previewController);
 }
 
 void EventBuyItemScreen::unloadAll()

@@ -9,10 +9,8 @@
 
 #include "Common/KaloRarityHelpers.h"
 #include "Foundation/ZPString.h"
-#include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPZephrinObjectConfig.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
-#include "Rendering/ZPOpenGLTransformation.h"
 #include "SceneGraph/NodeTouch.h"
 #include "SceneGraph/ZPNodeFactory.h"
 #include "Stickers/StickerSheetScreen.h"
@@ -23,12 +21,7 @@ using nlohmann::json;
 
 SelectStickerSheetScreen::SelectStickerSheetScreen()
 {
-    cameraTransform = std::make_shared<ZPOpenGLTransformation>(zcore::Rect(0, 0, 0, 1500), 0.0f, 0.0f, false, false);
-    baseResourceInfo = new ZPBaseResourceInfo("KaloMenu+SelectStickerSheetScreen");
-    screenLayer = 56.0f;
-    passesTouchesThrough = false;
-    unloadOnStop = true;
-    coversScreensBelow = false;
+    StickerSheetScreen::useSheetLayout(*this);
 }
 
 SelectStickerSheetScreen* SelectStickerSheetScreen::screen()

@@ -73,12 +73,18 @@ namespace sss = sticker_sheet_screen_detail;
 
 StickerSheetScreen::StickerSheetScreen()
 {
-    cameraTransform = std::make_shared<ZPOpenGLTransformation>(zcore::Rect(0, 0, 0, 1500), 0.0f, 0.0f, false, false);
-    baseResourceInfo = new ZPBaseResourceInfo("KaloMenu+SelectStickerSheetScreen");
-    screenLayer = 56.0f;
-    passesTouchesThrough = false;
-    unloadOnStop = true;
-    coversScreensBelow = false;
+    useSheetLayout(*this);
+}
+
+void StickerSheetScreen::useSheetLayout(ZPScreen& screen)
+{
+    screen.cameraTransform =
+        std::make_shared<ZPOpenGLTransformation>(zcore::Rect(0, 0, 0, 1500), 0.0f, 0.0f, false, false);
+    screen.baseResourceInfo = new ZPBaseResourceInfo("KaloMenu+SelectStickerSheetScreen");
+    screen.screenLayer = 56.0f;
+    screen.passesTouchesThrough = false;
+    screen.unloadOnStop = true;
+    screen.coversScreensBelow = false;
 }
 
 StickerSheetScreen* StickerSheetScreen::screen()

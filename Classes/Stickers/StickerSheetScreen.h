@@ -32,6 +32,9 @@ public:
                           FailureCallback onFailure);
     // "screenHeight" as a positive finite number; 0 when it is not one.
     static float sheetScreenHeight(const std::string& sheetKey);
+    // The layout and screen settings a sheet shares with the sheet list: one layout at layer 56
+    // that takes every touch while the screens below still draw.
+    static void useSheetLayout(ZPScreen& screen);
 
     bool isBusy() const;
 

@@ -25,6 +25,7 @@
 #include "Screens/ZPTutorialManager.h"
 #include "Store/CollectableStoreScreen.h"
 #include "Store/KaloCollectableStoreManager.h"
+#include "Store/StoreCells.h"
 #include "Widgets/NodeButton.h"
 #include "Widgets/NodeCollectionViewer.h"
 #include "Widgets/NodeTextLabel.h"
@@ -59,22 +60,9 @@ void report(const std::string& text)
     ZPAlertMessage(text);
 }
 
-std::shared_ptr<NodeBase> nodeAt(const NodeVector& nodes, std::size_t i)
-{
-    return i < nodes.size() ? nodes[i] : nullptr;
-}
-
-template <class T>
-std::shared_ptr<T> typedAt(const NodeVector& nodes, std::size_t i)
-{
-    return std::dynamic_pointer_cast<T>(nodeAt(nodes, i));
-}
-
-void setLabel(const NodeVector& nodes, std::size_t i, const std::string& text)
-{
-    if (auto label = typedAt<NodeTextLabel>(nodes, i))
-        label->setText(text);
-}
+using StoreCells::nodeAt;
+using StoreCells::setLabel;
+using StoreCells::typedAt;
 
 std::string upperCase(std::string text)
 {
@@ -198,11 +186,7 @@ void CollectableStoreItemScreen::advanceByTime(float seconds)
 
 void CollectableStoreItemScreen::updateCurrencyLabels()
 {
-    const ZPProductUserManager* user = ZPProductUserManager::sharedManager();
-    if (coinsLabel)
-        coinsLabel->setText(ZPMath::numberToCommaSeperated(user->goldCoins));
-    if (rubiesLabel)
-        rubiesLabel->setText(ZPMath::numberToCommaSeperated(user->rubies));
+    StoreCells::showCurrencies(coinsLabel, rubiesLabel);
 }
 
 void CollectableStoreItemScreen::updateExpiryLabel(bool checkExpiring)

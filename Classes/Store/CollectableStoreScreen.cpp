@@ -21,6 +21,7 @@
 #include "Screens/ZPScreenManager.h"
 #include "Store/KaloCollectableStoreManager.h"
 #include "Store/SpecialOfferReward.h"
+#include "Store/StoreCells.h"
 #include "Widgets/NodeButton.h"
 #include "Widgets/NodeCollectionViewer.h"
 #include "Widgets/NodeTextLabel.h"
@@ -46,22 +47,9 @@ double serverNowMs()
     return ZPSynchedTimeManager::sharedManager()->getServerTimeInSeconds() * 1000.0;
 }
 
-std::shared_ptr<NodeBase> nodeAt(const NodeVector& nodes, std::size_t i)
-{
-    return i < nodes.size() ? nodes[i] : nullptr;
-}
-
-template <class T>
-std::shared_ptr<T> typedAt(const NodeVector& nodes, std::size_t i)
-{
-    return std::dynamic_pointer_cast<T>(nodeAt(nodes, i));
-}
-
-void setLabel(const NodeVector& nodes, std::size_t i, const std::string& text)
-{
-    if (auto label = typedAt<NodeTextLabel>(nodes, i))
-        label->setText(text);
-}
+using StoreCells::nodeAt;
+using StoreCells::setLabel;
+using StoreCells::typedAt;
 
 void setRenders(const NodeVector& nodes, std::size_t i, bool renders)
 {
@@ -598,11 +586,7 @@ std::optional<double> CollectableStoreScreen::minutesBetweenSpins()
 
 void CollectableStoreScreen::updateCurrencyLabels()
 {
-    const ZPProductUserManager* user = ZPProductUserManager::sharedManager();
-    if (coinsLabel)
-        coinsLabel->setText(ZPMath::numberToCommaSeperated(user->goldCoins));
-    if (rubiesLabel)
-        rubiesLabel->setText(ZPMath::numberToCommaSeperated(user->rubies));
+    StoreCells::showCurrencies(coinsLabel, rubiesLabel);
 }
 
 void CollectableStoreScreen::updateVisibleCells()

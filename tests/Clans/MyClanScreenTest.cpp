@@ -50,6 +50,21 @@ protected:
 
     static MyClanScreen* page() { return MyClanScreen::screen(); }
 
+    // The join request form over Red Lanterns, open to requests, for a player in no clan; empty
+    // when the form is not shown.
+    ZPInputScreen::InputCallback openJoinRequestForm()
+    {
+        user()->clan = "";
+        server->logic().withStore([&](zpgameserver::PlayerStore& store) {
+            zpgameserver::clan_directory::ensureMembers(store, server->logic().content(), player, 0);
+            zpgameserver::clan_directory::setMembership(store, player, {"", 0}, 0);
+        });
+        showOther(redLanterns({{"openness", 1}}));
+        page()->joinButtonTapped();
+        settle();
+        return shown("ZPInputScreen") ? ZPInputScreen::screen()->inputCallback : nullptr;
+    }
+
     // A "GetClan" reply of Red Lanterns with the changes given to its clan object.
     static json redLanterns(const json& changes = json::object())
     {
@@ -295,18 +310,25 @@ TEST_F(MyClanPage, JoiningAnOpenClanMakesThePlayerAMember)
     EXPECT_FALSE(commandsNamed("JoinClan")[0].contains("inviteCode"));
 }
 
+TEST_F(MyClanPage, AJoinRequestWithProfanityKeepsThePopupOpenAndIsNeverSent)
+{
+    // The shipped word lists, which the bundle of layouts leaves out.
+    for (const char* list : {"ProfanityWordList_EN.txt", "ProfanityScanList_EN.txt", "ProfanityWhiteList_EN.txt"})
+        zptest::resourcepackage::copyFromBuiltBundle(bundleDir, list);
+    const ZPInputScreen::InputCallback answer = openJoinRequestForm();
+    ASSERT_TRUE(answer);
+
+    EXPECT_FALSE(answer(1, {"you shit"}));
+    settle();
+    EXPECT_EQ(popupTitle(), "PROFANITY DETECTED");
+    EXPECT_TRUE(commandsNamed("RequestJoinClan").empty());
+    EXPECT_TRUE(shown("ZPInputScreen"));
+}
+
 TEST_F(MyClanPage, JoinRequestOf151BytesKeepsThePopupOpenAndSays150Are)
 {
-    user()->clan = "";
-    server->logic().withStore([&](zpgameserver::PlayerStore& store) {
-        zpgameserver::clan_directory::ensureMembers(store, server->logic().content(), player, 0);
-        zpgameserver::clan_directory::setMembership(store, player, {"", 0}, 0);
-    });
-    showOther(redLanterns({{"openness", 1}}));
-    page()->joinButtonTapped();
-    settle();
-    ASSERT_TRUE(shown("ZPInputScreen"));
-    const auto answer = ZPInputScreen::screen()->inputCallback;
+    const ZPInputScreen::InputCallback answer = openJoinRequestForm();
+    ASSERT_TRUE(answer);
 
     EXPECT_FALSE(answer(1, {std::string(151, 'a')}));
     EXPECT_EQ(fadingText(), "Your message must be under 150 characters");

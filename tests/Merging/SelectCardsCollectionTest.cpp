@@ -5,7 +5,9 @@
 
 #include "SelectCardsKit.h"
 
+#include "Screens/ZPInputScreen.h"
 #include "Screens/ZPOptionSelectScreen.h"
+#include "Widgets/NodeTextEdit.h"
 
 namespace select_cards_collection_test {
 using namespace select_cards_kit;
@@ -233,4 +235,32 @@ TEST_F(SelectCardsCollectionTest, ControlsBuildForTheViewersNextCommit)
     EXPECT_TRUE(activity(s, "sortTouched"));
     settle();
     EXPECT_EQ(ZPOptionSelectScreen::screen()->options, (Keys{"NAME", "OWNED COUNT", "GLOBAL COUNT"}));
+}
+
+// The selection's search form leads with "SEARCH": its first button searches for the text,
+// the second cancels, and an empty text searches for nothing.
+TEST_F(SelectCardsCollectionTest, TheSearchFormSearchesOnItsFirstButtonOnly)
+{
+    SelectCardsScreen* s = open(ownTrade());
+    const auto answerForm = [&](const std::string& text, const char* button) {
+        EXPECT_TRUE(activity(s, "searchButtonTapped"));
+        settle();
+        ZPInputScreen* form = ZPInputScreen::screen();
+        EXPECT_EQ(form->title, "FIND CARD");
+        EXPECT_EQ(form->buttonTexts, (Keys{"SEARCH", "CANCEL"}));
+        auto field = std::dynamic_pointer_cast<NodeTextEdit>(form->nodeNamed("Field1of1", false, nullptr));
+        ASSERT_NE(field, nullptr);
+        field->setText(text);
+        form->handleNodeActivity(button, nullptr, NodeActivityData());
+        settle();
+        rebuild();
+    };
+
+    answerForm("ak", "button2");
+    EXPECT_EQ(s->displayedState.searchText, "") << "cancel searches for nothing";
+    answerForm("", "button1");
+    EXPECT_EQ(s->displayedState.searchText, "");
+    answerForm("ak", "button1");
+    EXPECT_EQ(s->displayedState.searchText, "ak");
+    EXPECT_EQ(sorted(s->displayedState.cardKeys), (Keys{"AK_Rust", "Ak_Tier3"}));
 }

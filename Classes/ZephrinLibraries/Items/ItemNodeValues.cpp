@@ -2,7 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ObjectStore/ZPBaseResourceInfo.h"
 #include "SceneGraph/NodeBase.h"
+#include "SceneGraph/NodeRoot.h"
+#include "SceneGraph/ZPNodeController.h"
 
 namespace item_node_values {
 
@@ -22,6 +25,23 @@ bool readNumber(const char* nodeClass, const NodeBase& node, const nlohmann::jso
     }
     out = resolved.get<float>();
     return true;
+}
+
+std::string baseResourceIDOf(const NodeBase& node)
+{
+    auto info = node.getBaseResourceSpecification();
+    return info ? info->getBaseResourceID() : std::string();
+}
+
+std::shared_ptr<NodeBase> topItemNode(const std::weak_ptr<ZPNodeController>& controller)
+{
+    auto live = controller.lock();
+    if (!live)
+        return nullptr;
+    auto root = live->getRootNode();
+    if (!root || root->getChildren().empty())
+        return nullptr;
+    return root->getChildren().front();
 }
 
 } // namespace item_node_values

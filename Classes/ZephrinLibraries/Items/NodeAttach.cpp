@@ -36,11 +36,7 @@ void readAttachText(const NodeBase& node, const json& value, const std::string& 
         reportBadAttachValue(node.getName(), key);
 }
 
-std::string attachBaseResourceIDOf(const NodeBase& node)
-{
-    auto info = node.getBaseResourceSpecification();
-    return info ? info->getBaseResourceID() : std::string();
-}
+using item_node_values::baseResourceIDOf;
 
 std::shared_ptr<NodeMount> asMount(const std::shared_ptr<NodeBase>& node)
 {
@@ -182,7 +178,7 @@ bool NodeAttach::handleZPModification(ZPModification& modification)
     auto liveParent = parent.lock();
     if (!root || !liveParent)
         return false;
-    auto target = root->getFirstDescendantMatching("", attachBaseResourceIDOf(*liveParent), "",
+    auto target = root->getFirstDescendantMatching("", baseResourceIDOf(*liveParent), "",
                                                    modification.mountNodeName, "", "");
     if (!target)
         return false;
@@ -200,7 +196,7 @@ bool NodeAttach::moveToOtherMount(ZPModification& modification, const std::share
     const std::string orientation =
         target ? NodeMount::getMountOrientationNameFromMountOrientation(target->getMountOrientation()) : std::string();
     if (orientation.empty()) {
-        report("NodeAttach handleZPModification: Parent mount " + (liveParent ? attachBaseResourceIDOf(*liveParent) : "") +
+        report("NodeAttach handleZPModification: Parent mount " + (liveParent ? baseResourceIDOf(*liveParent) : "") +
                "+" + modification.mountNodeName + " has no valid orientation.");
         return false;
     }
@@ -371,16 +367,8 @@ std::string NodeAttach::getUniqueName() const { return ownBaseResourceID() + "_"
 
 bool NodeAttach::isInternal() const
 {
-    auto live = controller.lock();
-    if (!live)
-        return false;
-    auto root = live->getRootNode();
-    if (!root || root->getChildren().empty())
-        return false;
-    const std::shared_ptr<NodeBase>& top = root->getChildren().front();
-    if (!top)
-        return false;
-    return attachBaseResourceIDOf(*top) == ownBaseResourceID();
+    const std::shared_ptr<NodeBase> top = item_node_values::topItemNode(controller);
+    return top && baseResourceIDOf(*top) == ownBaseResourceID();
 }
 
 bool NodeAttach::hasMountDescendant() const
@@ -400,4 +388,4 @@ void NodeAttach::renderAttach()
                                                       nullptr, zcore::Rect::ZERO);
 }
 
-std::string NodeAttach::ownBaseResourceID() const { return attachBaseResourceIDOf(*this); }
+std::string NodeAttach::ownBaseResourceID() const { return baseResourceIDOf(*this); }

@@ -59,12 +59,6 @@ std::vector<std::string> typesWithoutOrientation(const std::vector<std::string>&
     return result;
 }
 
-std::string baseResourceIDOf(const NodeBase& node)
-{
-    auto info = node.getBaseResourceSpecification();
-    return info ? info->getBaseResourceID() : std::string();
-}
-
 }  // namespace node_mount_detail
 
 using namespace node_mount_detail;
@@ -267,16 +261,10 @@ bool NodeMount::supportsAttachmentType(const std::string& type) const
 
 bool NodeMount::isInternal() const
 {
-    auto live = controller.lock();
-    if (!live)
-        return false;
-    auto root = live->getRootNode();
-    if (!root || root->getChildren().empty())
-        return false;
-    const std::shared_ptr<NodeBase>& top = root->getChildren().front();
+    const std::shared_ptr<NodeBase> top = item_node_values::topItemNode(controller);
     if (!top || !baseResourceSpecification)
         return false;
-    return baseResourceSpecification->getBaseResourceID() == baseResourceIDOf(*top);
+    return baseResourceSpecification->getBaseResourceID() == item_node_values::baseResourceIDOf(*top);
 }
 
 float NodeMount::getMountLocationOffsetWithRailMountLocationPercentage(double p) const
