@@ -5,10 +5,9 @@
 #include <unordered_set>
 
 #include "Product/KaloPopupManager.h"
-#include "ClanEmblems/ClanRewardsScreen.h"
-#include "ClanEmblems/EmblemEditorScreen.h"
-#include "ClanEmblems/NodeEmblem.h"
+#include "Product/ZPProductUserManager.h"
 #include "Clans/ClanChatScreen.h"
+#include "Clans/ClanEmblemLinks.h"
 #include "Clans/ClanMenuBar.h"
 #include "Clans/ClanNotificationScreen.h"
 #include "Clans/ClanRequestsScreen.h"
@@ -20,6 +19,16 @@
 #include "Foundation/ZPMessages.h"
 #include "Home/HomeScreenV2.h"
 
+namespace clan_area_setup_detail {
+
+// A user update that names a clan connects its chat.
+class ClanChatConnect : public KaloClanConnectHook {
+public:
+    void connect() override { KaloClanManager::sharedManager()->connect(); }
+};
+
+}  // namespace clan_area_setup_detail
+
 int ClanAreaSetup::badgeCount()
 {
     KaloClanManager* manager = KaloClanManager::sharedManager();
@@ -30,6 +39,7 @@ int ClanAreaSetup::badgeCount()
 
 void ClanAreaSetup::install()
 {
+    KaloClanConnectHook::registerHook(std::make_shared<clan_area_setup_detail::ClanChatConnect>());
     KaloClanScreenLinks& links = KaloClanManager::screenLinks();
     links.showNotificationOverlay = [] {
         ClanNotificationScreen* overlay = ClanNotificationScreen::screen();
@@ -39,13 +49,9 @@ void ClanAreaSetup::install()
     links.isChatScreenActive = [] { return ClanChatScreen::screen()->isScreenActive(); };
     ClanMenuBar::links().myClanScreen = [] { return static_cast<ZPScreen*>(MyClanScreen::screen()); };
     ClanMenuBar::links().searchScreen = [] { return static_cast<ZPScreen*>(ClanSearchScreen::screen()); };
-    ClanMenuBar::links().rewardsScreen = [] { return static_cast<ZPScreen*>(ClanRewardsScreen::screen()); };
-    ClanMenuBar::links().hasUnclaimedReward = &ClanRewardsScreen::hasUnclaimedReward;
     MyClanScreen::links().showForModify = &CreateClanScreen::showForModify;
     MyClanScreen::links().requestsScreen = [] { return static_cast<ZPScreen*>(ClanRequestsScreen::screen()); };
     CreateClanLinks& form = CreateClanScreen::links();
-    form.editEmblem = &EmblemEditorScreen::startWithImages;
-    form.editEmblemForNewClan = &EmblemEditorScreen::startWithImagesForNewClan;
     form.selectSpecialty = [](std::set<std::string> chosen, std::function<void(std::string)> picked) {
         SpecialtySelectScreen::showForSelection(std::move(picked),
                                                 std::unordered_set<std::string>(chosen.begin(), chosen.end()));
@@ -66,9 +72,7 @@ void ClanAreaSetup::install()
     };
     home.openClanArea = [] { ClanMenuBar::openClanArea(nullptr); };
     home.setEmblemLayers = [](const std::shared_ptr<NodeBase>& node, const std::vector<std::string>& layers) {
-        if (auto emblem = std::dynamic_pointer_cast<NodeEmblem>(node))
-            emblem->setEmblemLayers(layers);
-        else
+        if (!ClanEmblemCalls::setEmblemLayers(node, layers))
             // A layout that gives the home screen a plain node has no emblem to show.
             ZPLogMessage("ClanAreaSetup: the home screen's node \"" + (node ? node->getName() : std::string()) +
                          "\" is not an emblem node; the clan's emblem is not shown.");
