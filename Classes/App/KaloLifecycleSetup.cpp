@@ -19,6 +19,7 @@
 #include "Cards/CardScreensSetup.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Cards/RewardsReceivedProgressSetup.h"
+#include "ClanEmblems/ClanEmblemsSetup.h"
 #include "Clans/ClanAreaSetup.h"
 #include "Clans/KaloClanManager.h"
 #include "Collection/CollectionScreen.h"
@@ -109,6 +110,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
 {
     manager.systems = systems();
     ClanAreaSetup::install();
+    ClanEmblemsSetup::install();
     ContestsSetup::install();
     CollectionSetup::install();
     CardCollectionSetup::install();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Clans/ClanAreaSetup.h"
+#include "ClanEmblems/ClanEmblemsSetup.h"
 #include "EmblemScreensKit.h"
 #include "Home/HomeScreenV2.h"
 #include "Widgets/NodeTextLabel.h"
@@ -25,6 +26,7 @@ protected:
         if (HasFatalFailure())
             return;
         ClanAreaSetup::install();
+        ClanEmblemsSetup::install();
         fetchOwnership();
     }
 
