@@ -18,7 +18,7 @@
 #include "Merging/SelectCardsSetup.h"
 #include "Cards/CardScreensSetup.h"
 #include "Cards/KaloCollectableCardManager.h"
-#include "Cards/RewardsReceivedProgressSetup.h"
+#include "Crates/RewardsReceivedProgressSetup.h"
 #include "ClanEmblems/ClanEmblemsSetup.h"
 #include "Clans/ClanAreaSetup.h"
 #include "Clans/KaloClanManager.h"

@@ -11,7 +11,7 @@
 #include "Common/KaloRarityHelpers.h"
 #include "Crates/KaloReward.h"
 #include "Crates/KaloRewardManager.h"
-#include "Crates/KaloRewardSeams.h"
+#include "Cards/KaloRewardSeams.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPFileManager.h"

@@ -7,7 +7,7 @@
 #include "Cards/CollectableCardScreen.h"
 #include "Cards/KaloSeasonPassTasks.h"
 #include "Collection/GunCardScreen.h"
-#include "Crates/KaloRewardSeams.h"
+#include "Cards/KaloRewardSeams.h"
 #include "Foundation/ZPMessages.h"
 #include "Home/AppSettingsScreen.h"
 #include "Home/HomeScreenV2.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "Crates/KaloRewardSeams.h"
+#include "Cards/KaloRewardSeams.h"
 #include "Home/KaloTestCaseManager.h"
 #include "Stickers/SelectStickerSheetScreen.h"
 #include "Stickers/StickerSheetScreen.h"

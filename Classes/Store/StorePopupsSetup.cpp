@@ -9,7 +9,7 @@
 #include "Home/HomeScreenV2.h"
 #include "Home/KaloTestCaseManager.h"
 #include "Season/SeasonPassPopupScreen.h"
-#include "Store/CardStoreSchedule.h"
+#include "Cards/CardStoreSchedule.h"
 #include "Store/CollectableStoreScreen.h"
 #include "Store/KaloCollectableStoreManager.h"
 #include "Store/PopupAdScreen.h"

@@ -21,7 +21,7 @@
 #include "Collection/KaloOwnedCardRarity.h"
 #include "Collection/SortScreen.h"
 #include "Crates/KaloRewardManager.h"
-#include "Crates/KaloRewardSeams.h"
+#include "Cards/KaloRewardSeams.h"
 #include "Crates/RewardsReceivedScreen.h"
 #include "Customisation/CustomisationContestLinks.h"
 #include "Customisation/CustomizeGunScreen.h"

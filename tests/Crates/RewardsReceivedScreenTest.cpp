@@ -15,7 +15,7 @@
 #include "Common/KaloRarityHelpers.h"
 #include "Crates/KaloReward.h"
 #include "Crates/KaloRewardManager.h"
-#include "Crates/KaloRewardSeams.h"
+#include "Cards/KaloRewardSeams.h"
 #include "Crates/RewardsReceivedScreen.h"
 #include "FakeServices.h"
 #include "LayoutEdit.h"

@@ -1,4 +1,4 @@
-#include "Crates/KaloRewardSeams.h"
+#include "Cards/KaloRewardSeams.h"
 
 #include <utility>
 
