@@ -1,10 +1,8 @@
 #pragma once
 
-// The gun collection's places in the link slots of the home, sort, gun card and collectable
-// card screens; the launch installs them once.
+// The gun collection's places in the link slots of the home and sort screens; the launch
+// installs them once.
 namespace CollectionSetup {
-// Fills the home screen's gun collection slot, the sort screen's wall, the cards-to-collect
-// slots of the collection and gun card screens and the card screen's charm and
-// cards-to-collect slots.
+// Fills the home screen's gun collection slot and the sort screen's wall.
 void install();
 } // namespace CollectionSetup

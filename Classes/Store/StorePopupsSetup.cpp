@@ -4,7 +4,7 @@
 
 #include "Product/KaloPopupManager.h"
 #include "Cards/NewCardPackPopup.h"
-#include "Collection/CardsToCollectScreen.h"
+#include "Cards/CardsToCollectScreen.h"
 #include "Collection/CollectionScreen.h"
 #include "Home/HomeScreenV2.h"
 #include "Home/KaloTestCaseManager.h"

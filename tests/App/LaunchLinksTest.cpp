@@ -15,7 +15,7 @@
 #include "Cards/CollectableCardScreen.h"
 #include "Cards/KaloSeasonPassTasks.h"
 #include "Cards/NewCardPackPopup.h"
-#include "Collection/CardsToCollectScreen.h"
+#include "Cards/CardsToCollectScreen.h"
 #include "Collection/CollectionScreen.h"
 #include "Collection/GunCardScreen.h"
 #include "Collection/KaloOwnedCardRarity.h"
