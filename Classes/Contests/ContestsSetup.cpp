@@ -13,7 +13,6 @@
 #include "Contests/KaloContest.h"
 #include "Contests/KaloEntryMarks.h"
 #include "Contests/TopChartSelectionScreen.h"
-#include "Customisation/CustomisationContestLinks.h"
 #include "Home/HomeScreenV2.h"
 #include "Items/ZPItem.h"
 
@@ -99,11 +98,4 @@ void ContestsSetup::install()
         CrateSlotJudgingScreen::showScreenForCrateData(slot);
     };
     home.showTopCharts = [] { TopChartSelectionScreen::screen()->showWithTransition(ZPTransitionType::LayDown); };
-    CustomisationContestLinks& customisation = customisationContestLinks();
-    customisation.patternLimitRowsForContest = [](const std::shared_ptr<KaloContest>& contest) {
-        return contest ? getPatternLimitRowsForContest(*contest) : std::vector<ZPRow>();
-    };
-    customisation.attachmentLimitRowsForContest = [](const std::shared_ptr<KaloContest>& contest) {
-        return contest ? getAttachmentLimitRowsForContest(*contest) : std::vector<ZPRow>();
-    };
 }

@@ -13,6 +13,7 @@
 #include "Contests/ContestsListScreen.h"
 #include "Contests/KaloContest.h"
 #include "Crates/CrateDetailsScreen.h"
+#include "Customisation/CustomisationSetup.h"
 #include "Customisation/CustomizeGunScreen.h"
 #include "Items/ZPItem.h"
 #include "Screens/ZPDoNotAskAgainPopupScreen.h"
@@ -329,6 +330,7 @@ TEST_F(ContestSelectGunScreenTest, SearchFiltersBothSectionsAndASearchWithoutHit
 
 TEST_F(ContestSelectGunScreenTest, OnlyACollectedGunStartsTheEntryInTheCustomisationScreen)
 {
+    CustomisationSetup::install();
     ASSERT_TRUE(syncRows());
     putContest("Harvest", "4200000000", "entering", 2 * 86400.0, 1);
     ContestSelectGunScreen* guns = openGuns("Harvest-4200000000");
@@ -378,6 +380,8 @@ protected:
         ContestEntryScene::SetUp();
         if (HasFatalFailure())
             return;
+        // The design is made in the customisation screen, as the launch links it.
+        CustomisationSetup::install();
         ASSERT_TRUE(syncRows());
         putContest("Harvest", "4200000000", "entering", 2 * 86400.0, 1);
         putContest("Jungle", "4100086400", "entering", 3 * 86400.0, 2);
