@@ -31,8 +31,6 @@
 #include "Contests/ContestsSetup.h"
 #include "Customisation/CustomisationSetup.h"
 #include "Stickers/StickerStoreBridge.h"
-#include "Crates/CrateOddsSetup.h"
-#include "Crates/CrateScreensSetup.h"
 #include "Crates/KaloRewardManager.h"
 #include "Foundation/ZPMessages.h"
 #include "Home/AppSettingsSetup.h"
@@ -132,8 +130,6 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     SeasonPassSetup::install();
     SeasonScreensSetup::install();
     EventSetup::install();
-    CrateOddsSetup::install();
-    CrateScreensSetup::install();
     TradingSetup::install();
     ProfileSetup::install();
     TargetRangeScreen::install();

@@ -1,6 +1,7 @@
 #include "Season/EventSetup.h"
 
 #include "Cards/CardLegendScreen.h"
+#include "Crates/CollectableProbabilitiesPopupScreen.h"
 #include "Home/HomeScreenV2.h"
 #include "Home/KaloTestCaseManager.h"
 #include "Season/EventBuyItemScreen.h"
@@ -12,6 +13,12 @@ void EventSetup::install()
 {
     // Made now: its first use registers the event currency answers the rewards read.
     KaloEventManager* events = KaloEventManager::sharedManager();
+    EventBuyItemScreen::links().showOddsForDefinition = [](std::shared_ptr<KaloRewardDefinition> definition,
+                                                           int excludeAboveEpic, int showDrawProtection, int storeIndex,
+                                                           const std::string& eventKey) {
+        CollectableProbabilitiesPopupScreen::showPopupForDefinition(std::move(definition), excludeAboveEpic != 0,
+                                                                    showDrawProtection != 0, storeIndex, eventKey);
+    };
     HomeLinks& home = HomeScreenV2::links();
     home.isEventRunning = [events] { return events->isEventRunning(); };
     home.currentEventKey = [events] { return events->getCurrentEventKey(); };

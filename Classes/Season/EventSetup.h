@@ -1,7 +1,7 @@
 #pragma once
 
 // The event area's places in the link slots of the home screen, the debug test cases and the
-// event screen (trivia, item purchase), and
+// event screen (trivia, item purchase, the item's odds), and
 // the event manager's answers to the reward pipeline; the launch installs them once.
 namespace EventSetup {
 void install();

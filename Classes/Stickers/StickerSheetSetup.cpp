@@ -31,6 +31,10 @@ public:
     {
         StickerSheetScreen::showStickerSheetScreenWithNewStickers(sheetKey, stickers);
     }
+    void setDelegate(std::weak_ptr<StickerSheetScreenDelegate> delegate) override
+    {
+        StickerSheetScreen::screen()->delegate = std::move(delegate);
+    }
 };
 
 }  // namespace sticker_sheet_setup_detail

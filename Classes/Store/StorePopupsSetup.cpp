@@ -8,7 +8,6 @@
 #include "Collection/CollectionScreen.h"
 #include "Home/HomeScreenV2.h"
 #include "Home/KaloTestCaseManager.h"
-#include "Season/SeasonPassPopupScreen.h"
 #include "Cards/CardStoreSchedule.h"
 #include "Store/CollectableStoreScreen.h"
 #include "Store/KaloCollectableStoreManager.h"
@@ -71,13 +70,6 @@ void StorePopupsSetup::install()
     steps.showStarterPack = &StarterPackScreen::showScreenIfAvailable;
     steps.showUnlockAllGuns = [](const std::string& gunKey, const std::string&) {
         UnlockAllGunsScreen::showScreenIfNeeded(gunKey, false);
-    };
-    // The month's gold pass popup: an end without a purchase is the step's close.
-    steps.startGoldPassOffer = [](int month, std::function<void()> onClosed,
-                                  std::function<void(std::string)> onPurchased) {
-        SeasonPassPopupScreen::startScreenForMonth(
-            month, [onPurchased] { onPurchased(SeasonPassPopupScreen::screen()->productName); },
-            [onClosed](std::string) { onClosed(); });
     };
     CollectionScreen::links().showUnlockAllGuns = [](const std::string& gunKey) {
         UnlockAllGunsScreen::showScreenIfNeeded(gunKey, true);
