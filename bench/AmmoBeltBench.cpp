@@ -17,7 +17,7 @@
 #include "GunParts/NodeAmmoBelt.h"
 #include "GunParts/NodeMagazine.h"
 #include "Guns/NodeFrame.h"
-#include "Guns/ZPProductNodeFactory.h"
+#include "App/ZPProductNodeFactory.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Platform/Host/HostClock.h"
 #include "Platform/ZPEnvironmentManager.h"

@@ -19,7 +19,7 @@
 #include "GameConfiguration.h"
 #include "SceneGraph/NodeActivityData.h"
 #include "ScreenBenchKit.h"
-#include "Store/CardStoreSchedule.h"
+#include "Cards/CardStoreSchedule.h"
 #include "Store/DailySpinnerScreen.h"
 #include "TestFiles.h"
 #include "TestPaths.h"

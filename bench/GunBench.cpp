@@ -13,7 +13,7 @@
 #include "GunParts/NodeMagazine.h"
 #include "GunParts/NodeShell.h"
 #include "Guns/NodeFrame.h"
-#include "Guns/ZPProductNodeFactory.h"
+#include "App/ZPProductNodeFactory.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Platform/Host/HostClock.h"
 #include "SceneGraph/NodeRoot.h"

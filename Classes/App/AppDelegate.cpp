@@ -14,7 +14,7 @@
 #include "Foundation/Core/Director.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPSimpleTimer.h"
-#include "Guns/ZPProductNodeFactory.h"
+#include "App/ZPProductNodeFactory.h"
 #include "Networking/ZPIdentityManager.h"
 #include "Networking/ZPStatTrackingManager.h"
 #include "ObjectStore/ZPFileManager.h"

@@ -17,7 +17,8 @@
 #include "Merging/SelectCardsSetup.h"
 #include "Cards/CardScreensSetup.h"
 #include "Cards/KaloCollectableCardManager.h"
-#include "Cards/RewardsReceivedProgressSetup.h"
+#include "Crates/RewardsReceivedProgressSetup.h"
+#include "ClanEmblems/ClanEmblemsSetup.h"
 #include "Clans/ClanAreaSetup.h"
 #include "Clans/KaloClanManager.h"
 #include "Collection/CollectionScreen.h"
@@ -29,8 +30,6 @@
 #include "Contests/ContestsSetup.h"
 #include "Customisation/CustomisationSetup.h"
 #include "Stickers/StickerStoreBridge.h"
-#include "Crates/CrateOddsSetup.h"
-#include "Crates/CrateScreensSetup.h"
 #include "Crates/KaloRewardManager.h"
 #include "Foundation/ZPMessages.h"
 #include "Home/AppSettingsSetup.h"
@@ -108,6 +107,7 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
 {
     manager.systems = systems();
     ClanAreaSetup::install();
+    ClanEmblemsSetup::install();
     ContestsSetup::install();
     CollectionSetup::install();
     CardScreensSetup::install();
@@ -127,8 +127,6 @@ void KaloLifecycleSetup::registerWith(ZPLifecycleManager& manager)
     SeasonPassSetup::install();
     SeasonScreensSetup::install();
     EventSetup::install();
-    CrateOddsSetup::install();
-    CrateScreensSetup::install();
     TradingSetup::install();
     ProfileSetup::install();
     TargetRangeScreen::install();

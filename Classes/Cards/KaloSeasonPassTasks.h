@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Foundation/ZPRegisteredHook.h"
-#include "Season/SeasonTask.h"
+#include "Cards/SeasonTask.h"
 
 // The season pass's task lists, registered by the season pass's setup. Main thread only.
 class KaloSeasonPassTasksHook : public ZPRegisteredHook<KaloSeasonPassTasksHook> {

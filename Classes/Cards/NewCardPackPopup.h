@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Screens/ZPScreen.h"
-#include "Store/CardStoreSchedule.h"
+#include "Cards/CardStoreSchedule.h"
 
 // The two store items the popup looks at among the active ones.
 struct ActiveCardStoreItems {

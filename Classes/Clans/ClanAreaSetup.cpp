@@ -5,9 +5,9 @@
 #include <unordered_set>
 
 #include "Product/KaloPopupManager.h"
-#include "ClanEmblems/ClanRewardsScreen.h"
-#include "ClanEmblems/EmblemEditorScreen.h"
+#include "Product/ZPProductUserManager.h"
 #include "Clans/ClanChatScreen.h"
+#include "Clans/ClanEmblemLinks.h"
 #include "Clans/ClanMenuBar.h"
 #include "Clans/ClanNotificationScreen.h"
 #include "Clans/ClanRequestsScreen.h"
@@ -16,6 +16,16 @@
 #include "Clans/KaloClanManager.h"
 #include "Clans/MyClanScreen.h"
 #include "Clans/SpecialtySelectScreen.h"
+
+namespace clan_area_setup_detail {
+
+// A user update that names a clan connects its chat.
+class ClanChatConnect : public KaloClanConnectHook {
+public:
+    void connect() override { KaloClanManager::sharedManager()->connect(); }
+};
+
+}  // namespace clan_area_setup_detail
 
 int ClanAreaSetup::badgeCount()
 {
@@ -27,6 +37,7 @@ int ClanAreaSetup::badgeCount()
 
 void ClanAreaSetup::install()
 {
+    KaloClanConnectHook::registerHook(std::make_shared<clan_area_setup_detail::ClanChatConnect>());
     KaloClanScreenLinks& links = KaloClanManager::screenLinks();
     links.showNotificationOverlay = [] {
         ClanNotificationScreen* overlay = ClanNotificationScreen::screen();
@@ -36,13 +47,9 @@ void ClanAreaSetup::install()
     links.isChatScreenActive = [] { return ClanChatScreen::screen()->isScreenActive(); };
     ClanMenuBar::links().myClanScreen = [] { return static_cast<ZPScreen*>(MyClanScreen::screen()); };
     ClanMenuBar::links().searchScreen = [] { return static_cast<ZPScreen*>(ClanSearchScreen::screen()); };
-    ClanMenuBar::links().rewardsScreen = [] { return static_cast<ZPScreen*>(ClanRewardsScreen::screen()); };
-    ClanMenuBar::links().hasUnclaimedReward = &ClanRewardsScreen::hasUnclaimedReward;
     MyClanScreen::links().showForModify = &CreateClanScreen::showForModify;
     MyClanScreen::links().requestsScreen = [] { return static_cast<ZPScreen*>(ClanRequestsScreen::screen()); };
     CreateClanLinks& form = CreateClanScreen::links();
-    form.editEmblem = &EmblemEditorScreen::startWithImages;
-    form.editEmblemForNewClan = &EmblemEditorScreen::startWithImagesForNewClan;
     form.selectSpecialty = [](std::set<std::string> chosen, std::function<void(std::string)> picked) {
         SpecialtySelectScreen::showForSelection(std::move(picked),
                                                 std::unordered_set<std::string>(chosen.begin(), chosen.end()));

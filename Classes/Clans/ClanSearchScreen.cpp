@@ -3,7 +3,7 @@
 #include "Product/KaloServerCommand.h"
 #include "Product/ZPProductConfigManager.h"
 #include "Product/ZPProductUserManager.h"
-#include "ClanEmblems/NodeEmblem.h"
+#include "Clans/ClanEmblemLinks.h"
 #include "Clans/ClanFlagConfirmation.h"
 #include "Clans/ClanInvitationRecord.h"
 #include "Clans/ClanListCells.h"
@@ -79,12 +79,12 @@ void fillClanColumns(const NodeVector& nodes, size_t first, size_t specialtyTouc
         ClanListCells::setActivity(nodes, specialtyTouch1 + i, "specialty@" + specialties[i]);
     }
     if (emblemLayers && emblemLayers->is_array())
-        if (auto node = ClanListCells::at<NodeEmblem>(nodes, emblem)) {
+        if (auto node = ClanListCells::at<NodeBase>(nodes, emblem)) {
             std::vector<std::string> keys;
             for (const json& key : *emblemLayers)
                 if (key.is_string())
                     keys.push_back(key.get<std::string>());
-            node->setEmblemLayers(keys);
+            ClanEmblemCalls::setEmblemLayers(node, keys);
         }
 }
 

@@ -1,7 +1,7 @@
 #include "Clans/CreateClanScreen.h"
 
 #include "Product/KaloServerCommand.h"
-#include "ClanEmblems/NodeEmblem.h"
+#include "Clans/ClanEmblemLinks.h"
 #include "Clans/ClanMenuBar.h"
 #include "Clans/KaloClan.h"
 #include "Clans/KaloClanManager.h"
@@ -431,8 +431,9 @@ void CreateClanScreen::emblemTouched()
 
 void CreateClanScreen::refreshEmblem()
 {
-    if (auto emblem = typedNodeNamed<NodeEmblem>("Emblem", create_clan_detail::kScreen, false))
-        emblem->setEmblemLayers(emblemLayers);
+    if (auto emblem = nodeNamed("Emblem", false, nullptr))
+        if (!ClanEmblemCalls::setEmblemLayers(emblem, emblemLayers))
+            reportWrongNodeType("Emblem", create_clan_detail::kScreen);
 }
 
 // ---- sending ----

@@ -7,8 +7,7 @@
 
 #include "Product/KaloServerCommand.h"
 #include "Product/ZPProductUserManager.h"
-#include "ClanEmblems/ClanStoreScreen.h"
-#include "ClanEmblems/NodeEmblem.h"
+#include "Clans/ClanEmblemLinks.h"
 #include "Clans/ClanMembersOptionsPopup.h"
 #include "Clans/ClanMessageCheck.h"
 #include "Clans/ClanMenuBar.h"
@@ -456,18 +455,15 @@ void MyClanScreen::showEmblem(const KaloClan& shown)
     std::shared_ptr<NodeBase> node = nodeNamed("Emblem", true, nullptr);
     if (!node)
         return;
-    auto emblem = std::dynamic_pointer_cast<NodeEmblem>(node);
-    if (!emblem) {
-        reportWrongNodeType("Emblem", my_clan_detail::kScreen);
-        return;
-    }
     // A value that is not a list leaves the emblem without layers.
-    emblem->setEmblemLayers(shown.emblem.is_array() ? shown.getEmblemLayers() : std::vector<std::string>());
+    if (!ClanEmblemCalls::setEmblemLayers(
+            node, shown.emblem.is_array() ? shown.getEmblemLayers() : std::vector<std::string>()))
+        reportWrongNodeType("Emblem", my_clan_detail::kScreen);
 }
 
 void MyClanScreen::openClanStore()
 {
-    ClanStoreScreen::showClanStore();
+    ClanEmblemCalls::showClanStore();
 }
 
 // ---- the member list ----

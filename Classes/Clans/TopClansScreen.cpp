@@ -1,7 +1,7 @@
 #include "Clans/TopClansScreen.h"
 
 #include "Product/KaloServerCommand.h"
-#include "ClanEmblems/NodeEmblem.h"
+#include "Clans/ClanEmblemLinks.h"
 #include "Clans/KaloClan.h"
 #include "Clans/KaloClanManager.h"
 #include "Clans/MyClanScreen.h"
@@ -136,8 +136,8 @@ void TopClansScreen::populateCellWithItem(int flatIndex, int, int, std::string, 
     const KaloClan& clan = *clans[static_cast<size_t>(flatIndex)];
     if (auto icon = std::dynamic_pointer_cast<NodeWebImage>(cellAt(nodes, kLevelIcon)))
         icon->swapToImage("KaloClanLevel", "Level" + std::to_string(KaloClanManager::getLevelForXP(clan.XP).level));
-    if (auto emblem = std::dynamic_pointer_cast<NodeEmblem>(cellAt(nodes, kEmblem)))
-        emblem->setEmblemLayers(clan.getEmblemLayers());
+    if (auto emblem = cellAt(nodes, kEmblem))
+        ClanEmblemCalls::setEmblemLayers(emblem, clan.getEmblemLayers());
     labelAt(nodes, kName, clan.name + " [" + clan.tag + "]");
     labelAt(nodes, kMembers, std::to_string(clan.members) + "/" + std::to_string(kMaxMembers));
     labelAt(nodes, kXP, ZPMath::numberToCommaSeperated(static_cast<long>(clan.XP)));

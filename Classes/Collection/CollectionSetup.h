@@ -1,10 +1,7 @@
 #pragma once
 
-// The gun collection's places in the link slots of the sort, gun card and collectable card
-// screens; the launch installs them once.
+// The gun collection's place in the link slot of the sort screen; the launch installs it once.
 namespace CollectionSetup {
-// Fills the sort screen's wall, the cards-to-collect
-// slots of the collection and gun card screens and the card screen's charm and
-// cards-to-collect slots.
+// Fills the sort screen's wall.
 void install();
 } // namespace CollectionSetup

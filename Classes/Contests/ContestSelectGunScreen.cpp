@@ -15,9 +15,9 @@
 #include "Common/KaloRarityHelpers.h"
 #include "Contests/ContestStartScreen.h"
 #include "Contests/ContestTimeToVoteScreen.h"
+#include "Contests/ContestsLinks.h"
 #include "Contests/ContestsListScreen.h"
 #include "Contests/KaloContest.h"
-#include "Customisation/CustomizeGunScreen.h"
 #include "Foundation/ZPMessages.h"
 #include "Items/ZPItem.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
@@ -70,6 +70,15 @@ void setColour(const NodeVector& nodes, std::size_t index, float r, float g, flo
         nodes[index]->setColor(zcore::Vec4(r, g, b, a));
 }
 
+const char* const kWho = "ContestSelectGunScreen";
+
+void hideCustomize()
+{
+    const ContestsLinks& links = contestsLinks();
+    if (contestsLinkReady(static_cast<bool>(links.hideCustomize), kWho, "hiding the customisation screen"))
+        links.hideCustomize();
+}
+
 void removeSpinner()
 {
     ZPQuickSpinnerScreen::removeQuickSpinnerScreen();
@@ -84,7 +93,7 @@ void showSendFailure(const std::string& text)
 void finishAfterSend()
 {
     removeSpinner();
-    CustomizeGunScreen::screen()->hide();
+    hideCustomize();
     ContestTimeToVoteScreen::showWithVotesRemaining(-1);
 }
 
@@ -268,8 +277,12 @@ void ContestSelectGunScreen::startContestWithGunKey(std::string gunKey)
         card ? card->getFactoryItem() : std::make_shared<ZPItem>(KaloTables::KaloGun, gunKey);
     auto contest = std::make_shared<KaloContest>(contestKey);
     runBlockAfterFade([design, contest, gunKey] {
+        const ContestsLinks& links = contestsLinks();
+        if (!contestsLinkReady(static_cast<bool>(links.startCustomize), contest_select_gun_detail::kWho,
+                               "the customisation screen"))
+            return;
         screen()->hide();
-        CustomizeGunScreen::startCustomizeWithItem(
+        links.startCustomize(
             design, "SUBMIT", contest,
             [contest, gunKey](std::shared_ptr<ZPItem> edited) {
                 if (!edited)
@@ -286,11 +299,10 @@ void ContestSelectGunScreen::startContestWithGunKey(std::string gunKey)
                     contest_select_gun_detail::kWhiteButtons, [](int button) {
                         if (button != 1)
                             return;
-                        CustomizeGunScreen::screen()->hide();
+                        contest_select_gun_detail::hideCustomize();
                         ContestsListScreen::screen()->show();
                     });
-            },
-            json());
+            });
     });
 }
 

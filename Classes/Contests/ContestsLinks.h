@@ -7,11 +7,13 @@
 #include <nlohmann/json_fwd.hpp>
 
 class KaloBallot;
+class KaloContest;
 class KaloEarnedCrateDataParser;
+class ZPItem;
 class ZPScreen;
 
 // What the contest hub, list and ballot screens ask of screens other areas build (the contest
-// start, voting and judging screens; profiles, top players, the chat service). The areas' set-up
+// start, voting and judging screens; the customisation; profiles, top players, the chat service). The areas' set-up
 // fills them at start-up; a slot left empty logs one line and does nothing.
 struct ContestsLinks {
     // Stores the contest and slides the start screen in from the right.
@@ -31,6 +33,13 @@ struct ContestsLinks {
     // the caller.
     std::function<void()> showTopSkill;
     std::function<void()> showTopPoints;
+    // Opens the design in the customisation screen with acceptText for the contest; each callback
+    // gets the design back.
+    using DesignCallback = std::function<void(std::shared_ptr<ZPItem>)>;
+    std::function<void(std::shared_ptr<ZPItem> design, const std::string& acceptText,
+                       std::shared_ptr<KaloContest> contest, DesignCallback onAccept, DesignCallback onCancel)>
+        startCustomize;
+    std::function<void()> hideCustomize;
 };
 
 ContestsLinks& contestsLinks();

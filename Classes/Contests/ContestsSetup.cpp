@@ -9,7 +9,6 @@
 #include "Contests/ContestsLinks.h"
 #include "Contests/CrateSlotJudgingScreen.h"
 #include "Contests/KaloContest.h"
-#include "Customisation/CustomisationContestLinks.h"
 #include "Items/ZPItem.h"
 
 using nlohmann::json;
@@ -73,12 +72,5 @@ void ContestsSetup::install()
     links.votingScreen = []() -> ZPScreen* { return ContestVotingScreen::screen(); };
     links.showJudgingSlot = [](const std::shared_ptr<KaloEarnedCrateDataParser>& slot) {
         CrateSlotJudgingScreen::showScreenForCrateData(slot);
-    };
-    CustomisationContestLinks& customisation = customisationContestLinks();
-    customisation.patternLimitRowsForContest = [](const std::shared_ptr<KaloContest>& contest) {
-        return contest ? getPatternLimitRowsForContest(*contest) : std::vector<ZPRow>();
-    };
-    customisation.attachmentLimitRowsForContest = [](const std::shared_ptr<KaloContest>& contest) {
-        return contest ? getAttachmentLimitRowsForContest(*contest) : std::vector<ZPRow>();
     };
 }

@@ -14,7 +14,6 @@
 #include "ObjectStore/ZPRow.h"
 #include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"
-#include "Store/KaloCollectableStoreManager.h"
 #include "Widgets/NodeCollectionViewer.h"
 #include "Widgets/NodeTextLabel.h"
 
@@ -52,7 +51,13 @@ std::string setName(const std::string& setKey)
 
 zcore::Vec4 highlightColour()
 {
-    const zcore::Color4F& colour = KaloCollectableStoreManager::sharedManager()->guaranteedColor;
+    const auto& guaranteed = CollectableProbabilitiesPopupScreen::links().guaranteedColor;
+    if (!guaranteed) {
+        ZPLogMessage("CollectableProbabilitiesPopupScreen: no link is installed for the guaranteed colour; the line "
+                     "stays white.");
+        return {1.0f, 1.0f, 1.0f, 1.0f};
+    }
+    const zcore::Color4F colour = guaranteed();
     return {colour.r, colour.g, colour.b, colour.a};
 }
 
@@ -76,6 +81,12 @@ CollectableProbabilitiesPopupScreen::~CollectableProbabilitiesPopupScreen() = de
 CollectableProbabilitiesPopupScreen* CollectableProbabilitiesPopupScreen::screen()
 {
     return sharedScreen<CollectableProbabilitiesPopupScreen>(probabilities_popup_detail::kScreenName);
+}
+
+ProbabilitiesPopupLinks& CollectableProbabilitiesPopupScreen::links()
+{
+    static ProbabilitiesPopupLinks links;
+    return links;
 }
 
 CollectableProbabilitiesPopupScreen* CollectableProbabilitiesPopupScreen::showPopupForDefinition(

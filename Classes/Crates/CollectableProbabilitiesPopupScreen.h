@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Foundation/Core/Types.h"
 #include "Screens/ZPScreen.h"
 #include "Widgets/NodeCollectionViewerDelegate.h"
 
@@ -19,6 +21,13 @@ struct ProbabilityLine {
     std::string value;
 
     bool operator==(const ProbabilityLine&) const = default;
+};
+
+// What the odds popup asks of the store above it; the store's set-up fills it at launch. Empty,
+// the guaranteed lines are white like the others, with one log line.
+struct ProbabilitiesPopupLinks {
+    // The colour of the lines whose odds are guaranteed.
+    std::function<zcore::Color4F()> guaranteedColor;
 };
 
 // The popup that discloses what a card pack, crate or event item draws: the variants drawn by
@@ -41,6 +50,7 @@ public:
     ~CollectableProbabilitiesPopupScreen() override;
 
     static CollectableProbabilitiesPopupScreen* screen();
+    static ProbabilitiesPopupLinks& links();
 
     // Stores the definition and options and shows the popup (LayDown). An event item passes its
     // event key, which picks the event's counters for the draw protection.

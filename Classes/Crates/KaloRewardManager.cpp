@@ -7,7 +7,7 @@
 #include "Common/KaloConstants.h"
 #include "Crates/CurrencyReceivedScreen.h"
 #include "Crates/KaloReward.h"
-#include "Crates/KaloRewardSeams.h"
+#include "Cards/KaloRewardSeams.h"
 #include "Crates/RewardsReceivedScreen.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPSecureDictionary.h"

@@ -11,7 +11,7 @@
 #include "Common/KaloRarityHelpers.h"
 #include "Crates/KaloReward.h"
 #include "Crates/KaloRewardManager.h"
-#include "Crates/KaloRewardSeams.h"
+#include "Cards/KaloRewardSeams.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "ObjectStore/ZPFileManager.h"
@@ -24,7 +24,6 @@
 #include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPNodeFactory.h"
 #include "Screens/ZPQuickSpinnerScreen.h"
-#include "Stickers/StickerSheetScreen.h"
 #include "Widgets/NodeTextLabel.h"
 #include "Widgets/NodeTextMultiLine.h"
 #include "Widgets/NodeWebImage.h"
@@ -215,8 +214,7 @@ void RewardsReceivedScreen::didLoadAll()
     groupProgressChanges = KaloCollectableCardManager::sharedManager()->getCollectionProgressUpgrades();
     leaveWhenAnimationEnds = false;
     waitForTapAfterReveal = true;
-    StickerSheetScreen::screen()->delegate =
-        std::dynamic_pointer_cast<StickerSheetScreenDelegate>(shared_from_this());
+    KaloRewardSeams::setStickerSheetDelegate(std::dynamic_pointer_cast<StickerSheetScreenDelegate>(shared_from_this()));
     newStickerKeys.clear();
     rewardCardCounts.clear();
     preloadCollectableCards();

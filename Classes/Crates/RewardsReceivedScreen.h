@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Cards/KaloCollectableCardManager.h"
-#include "Stickers/StickerSheetScreenDelegate.h"
+#include "Cards/StickerSheetScreenDelegate.h"
 #include "Screens/ZPScreen.h"
 
 class KaloReward;

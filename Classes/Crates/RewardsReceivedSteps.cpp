@@ -7,7 +7,7 @@
 #include "Product/ZPProductUserManager.h"
 #include "Common/KaloRarityHelpers.h"
 #include "Crates/KaloReward.h"
-#include "Crates/KaloRewardSeams.h"
+#include "Cards/KaloRewardSeams.h"
 #include "Crates/RewardsReceivedScreen.h"
 #include "Crates/RewardsReceivedConstants.h"
 #include "Foundation/ZPMessages.h"

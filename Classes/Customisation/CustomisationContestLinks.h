@@ -8,8 +8,9 @@
 
 class KaloContest;
 
-// What the customisation screens ask the contests area, which fills these slots at launch; a
-// slot that is reached while empty logs one line and answers "nothing".
+// What the customisation screens ask the contests area: the customisation's set-up fills these
+// slots with the contests' rules at launch; a slot that is reached while empty logs one line and
+// answers "nothing".
 struct CustomisationContestLinks {
     // The usable "KaloPattern" rows the contest's topic allows, without the "Default" row.
     std::function<std::vector<ZPRow>(const std::shared_ptr<KaloContest>& contest)> patternLimitRowsForContest;

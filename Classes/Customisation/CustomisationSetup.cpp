@@ -7,6 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "Collection/GunCardScreen.h"
+#include "Contests/ContestsLinks.h"
+#include "Contests/KaloContest.h"
+#include "Customisation/CustomisationContestLinks.h"
 #include "Customisation/AttachmentEditorScreen.h"
 #include "Customisation/CustomizeGunScreen.h"
 #include "Guns/GunFiringScreen.h"
@@ -14,6 +17,22 @@
 
 void CustomisationSetup::install()
 {
+    CustomisationContestLinks& contestLimits = customisationContestLinks();
+    contestLimits.patternLimitRowsForContest = [](const std::shared_ptr<KaloContest>& contest) {
+        return contest ? getPatternLimitRowsForContest(*contest) : std::vector<ZPRow>();
+    };
+    contestLimits.attachmentLimitRowsForContest = [](const std::shared_ptr<KaloContest>& contest) {
+        return contest ? getAttachmentLimitRowsForContest(*contest) : std::vector<ZPRow>();
+    };
+    ContestsLinks& contests = contestsLinks();
+    contests.startCustomize = [](std::shared_ptr<ZPItem> design, const std::string& acceptText,
+                                 std::shared_ptr<KaloContest> contest, ContestsLinks::DesignCallback onAccept,
+                                 ContestsLinks::DesignCallback onCancel) {
+        CustomizeGunScreen::startCustomizeWithItem(std::move(design), acceptText, std::move(contest),
+                                                   std::move(onAccept), std::move(onCancel), nlohmann::json());
+    };
+    contests.hideCustomize = [] { CustomizeGunScreen::screen()->hide(); };
+
     GunCardLinks& card = GunCardScreen::links();
     card.startCustomizeWithItem = [](std::shared_ptr<ZPItem> design, const std::string& acceptText,
                                      std::function<void(std::shared_ptr<ZPItem>)> onSave,

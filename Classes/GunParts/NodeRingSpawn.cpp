@@ -4,7 +4,7 @@
 
 #include "Foundation/ZPMath.h"
 #include "Foundation/ZPMessages.h"
-#include "Guns/ZPProductNodeFactory.h"
+#include "Platform/ZPProductNodeFactoryBase.h"
 #include "SceneGraph/ZPResourcePackage.h"
 #include "SceneGraph/ZPNodeController.h"
 #include "SceneGraph/ZPNodeFactory.h"
@@ -214,7 +214,14 @@ std::shared_ptr<NodeBase> NodeRingSpawn::spawn(const std::string& name, const st
     ++spawnedNodes;
     if (!asTarget)
         return ZPNodeFactory::createAndLoad<NodeBase>(name, parent, data);
-    std::shared_ptr<NodeBase> node = ZPProductNodeFactory::sharedManager()->createNode(
+    // Targets belong to the range, above the gun parts: the game's factory builds them.
+    ZPProductNodeFactoryBase* factory = ZPProductNodeFactoryBase::sharedManagerIfInstalled();
+    if (!factory) {
+        ZPLogMessage("NodeRingSpawn: no product node factory is installed; the target \"" + name +
+                     "\" is not built.");
+        return nullptr;
+    }
+    std::shared_ptr<NodeBase> node = factory->createNode(
         "Target", data, name, parent->getBaseResourceSpecification(), parent->getSpriteMapResourceID(),
         parent->getClusterID(), parent);
     if (node)

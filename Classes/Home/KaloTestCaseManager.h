@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Stickers/StickerSheetScreenDelegate.h"
+#include "Cards/StickerSheetScreenDelegate.h"
 
 class KaloReward;
 class ZPItem;

@@ -6,7 +6,7 @@
 #include "Common/KaloConstants.h"
 #include "Common/KaloStyleHelper.h"
 #include "Crates/KaloRewardManager.h"
-#include "Crates/KaloRewardSeams.h"
+#include "Cards/KaloRewardSeams.h"
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPMessages.h"
 #include "Merging/BulkMergePlanning.h"

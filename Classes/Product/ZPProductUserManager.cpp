@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "Product/ZPProductConfigManager.h"
-#include "Clans/KaloClanManager.h"
 #include "Common/KaloNameRule.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPNarrow.h"
@@ -275,8 +274,12 @@ void ZPProductUserManager::ingestNewUserData(json& data)
     json notification = {{"ModifiedKeys", data}};
     ZPScreen::sendScreenNotification(ZPZephrinObjectManager::getNotificationNameForTypeUpdate(objectType),
                                      notification);
-    if (!clan.empty())
-        KaloClanManager::sharedManager()->connect();
+    if (clan.empty())
+        return;
+    if (const auto hook = KaloClanConnectHook::registeredHook())
+        hook->connect();
+    else
+        ZPLogMessage("ZPProductUserManager: no clan hook is registered; the clan chat does not connect.");
 }
 
 json ZPProductUserManager::makeUserSummary() const

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/ZPRegisteredHook.h"
 #include "Platform/ZPProductUserManagerBase.h"
 
 // The player's record as the server sends it; each field bears its user-data key as its name.
@@ -82,6 +83,14 @@ struct KaloUserRecord {
     bool isSubscribed = false;
     bool wasEverSubscribed = false;
     nlohmann::json rawUserData;
+};
+
+// Where a user update that names a clan connects the clan's chat. The clan area registers it at
+// launch; until then the update logs one line and connects nothing. Main thread only.
+class KaloClanConnectHook : public ZPRegisteredHook<KaloClanConnectHook> {
+public:
+    virtual ~KaloClanConnectHook() = default;
+    virtual void connect() = 0;
 };
 
 // The game's keeper of the player's record. The summary the engine copies into crash

@@ -9,7 +9,7 @@
 
 #include "ObjectStore/ZPRow.h"
 #include "Screens/ZPScreen.h"
-#include "Stickers/StickerSheetScreenDelegate.h"
+#include "Cards/StickerSheetScreenDelegate.h"
 #include "Widgets/NodeCollectionViewerDelegate.h"
 
 // A player's profile: the player's own ("me", built from the user record and the local store)

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Product/ZPProductUserManager.h"
-#include "Crates/KaloRewardSeams.h"
+#include "Cards/KaloRewardSeams.h"
 #include "Foundation/ZPJSON.h"
 #include "Foundation/ZPJSONValue.h"
 #include "Foundation/ZPMessages.h"

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/ZPLifecycleManagerSystem.h"
-#include "Season/SeasonTask.h"
+#include "Cards/SeasonTask.h"
 
 class KaloRewardDefinition;
 class ZPItem;

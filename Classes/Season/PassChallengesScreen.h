@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Screens/ZPScreen.h"
-#include "Season/SeasonTask.h"
+#include "Cards/SeasonTask.h"
 
 // The season pass's challenges tab: the month's tasks as tiles in four sections from left to
 // right (today's, the released weeks' open ones, the weeks to come, the finished ones) with

@@ -7,9 +7,13 @@
 #include "Cards/CollectableCardScreen.h"
 #include "Cards/KaloSeasonPassTasks.h"
 #include "Collection/GunCardScreen.h"
-#include "Crates/KaloRewardSeams.h"
+#include "Crates/CollectableProbabilitiesPopupScreen.h"
+#include "Crates/CrateDetailsScreen.h"
+#include "Cards/KaloRewardSeams.h"
 #include "Foundation/ZPMessages.h"
 #include "Season/KaloSeasonPassManager.h"
+#include "Season/PassCrateInfo.h"
+#include "Season/SeasonPassPopupScreen.h"
 
 namespace season_setup_detail {
 
@@ -32,6 +36,19 @@ public:
         return KaloSeasonPassManager::sharedManager()->getWeeklyTasks(done);
     }
     SeasonTaskList getDailyTasks() override { return KaloSeasonPassManager::sharedManager()->getDailyTasks(); }
+};
+
+// The pass rewards' crate info: a sticker pack's details and a crate's odds.
+class PassCrateScreens : public PassCrateInfo {
+public:
+    void showScreenForCrateKey(const std::string& crateKey) override
+    {
+        CrateDetailsScreen::showScreenForCrateKey(crateKey);
+    }
+    void showPopupForDefinition(const std::shared_ptr<KaloRewardDefinition>& definition) override
+    {
+        CollectableProbabilitiesPopupScreen::showPopupForDefinition(definition, false, false, 0, "");
+    }
 };
 
 }  // namespace season_setup_detail
@@ -64,6 +81,14 @@ void SeasonPassSetup::install()
     auto hooks = std::make_shared<season_setup_detail::ManagerTaskHooks>();
     KaloSeasonTaskHook::registerHook(hooks);
     KaloSeasonPassTasksHook::registerHook(hooks);
+    PassCrateInfo::registerHook(std::make_shared<season_setup_detail::PassCrateScreens>());
+    // The month's gold pass popup: an end without a purchase is the step's close.
+    KaloPopupManager::sharedManager()->steps.startGoldPassOffer = [](int month, std::function<void()> onClosed,
+                                                                     std::function<void(std::string)> onPurchased) {
+        SeasonPassPopupScreen::startScreenForMonth(
+            month, [onPurchased] { onPurchased(SeasonPassPopupScreen::screen()->productName); },
+            [onClosed](std::string) { onClosed(); });
+    };
 
     KaloPopupManager::sharedManager()->steps.currentSeasonMonth = &currentMonth;
     CollectableCardScreen::links().currentSeasonMonth = &currentMonth;

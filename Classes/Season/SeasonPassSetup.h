@@ -6,8 +6,9 @@
 #include <nlohmann/json_fwd.hpp>
 
 // Hands the season pass manager to the screens and managers that reach it through links and
-// hooks (settings, card screens, rewards, the start-up popups), and the pass's answers the hub
-// asks for. Called once at launch.
+// hooks (settings, card screens, rewards, the start-up popups), with the gold pass offer and the
+// crate info (details and odds) of the pass rewards, and the pass's answers the hub asks for.
+// Called once at launch.
 namespace SeasonPassSetup {
 void install();
 int currentMonth();

@@ -7,7 +7,7 @@
 
 #include "Screens/ZPMultiTouchInformation.h"
 #include "Screens/ZPScreen.h"
-#include "Stickers/StickerSheetScreenDelegate.h"
+#include "Cards/StickerSheetScreenDelegate.h"
 
 class ItemSkinValue;
 class StickerEditorGunView;

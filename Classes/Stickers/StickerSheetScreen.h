@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Screens/ZPScreen.h"
-#include "Stickers/StickerSheetScreenDelegate.h"
+#include "Cards/StickerSheetScreenDelegate.h"
 
 // One sticker sheet laid out by its own package: the stickers the delegate reports as
 // collected, their counts and rarity bubbles, and the collected/total count. Browsed from the

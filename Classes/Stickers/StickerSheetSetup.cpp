@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "Crates/KaloRewardSeams.h"
+#include "Cards/KaloRewardSeams.h"
 #include "Stickers/StickerSheetScreen.h"
 
 namespace sticker_sheet_setup_detail {
@@ -28,6 +28,10 @@ public:
     void showSheetWithNewStickers(const std::string& sheetKey, const std::vector<std::string>& stickers) override
     {
         StickerSheetScreen::showStickerSheetScreenWithNewStickers(sheetKey, stickers);
+    }
+    void setDelegate(std::weak_ptr<StickerSheetScreenDelegate> delegate) override
+    {
+        StickerSheetScreen::screen()->delegate = std::move(delegate);
     }
 };
 

@@ -12,7 +12,7 @@
 #include "Cards/KaloCollectableCardManager.h"
 #include "Collection/GunCardScreen.h"
 #include "Common/KaloConstants.h"
-#include "Crates/KaloRewardSeams.h"
+#include "Cards/KaloRewardSeams.h"
 #include "Foundation/Core/FileUtils.h"
 #include "Foundation/HostClock.h"
 #include "Foundation/ZPJSON.h"

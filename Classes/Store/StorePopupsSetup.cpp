@@ -4,10 +4,9 @@
 
 #include "Product/KaloPopupManager.h"
 #include "Cards/NewCardPackPopup.h"
-#include "Collection/CardsToCollectScreen.h"
+#include "Cards/CardsToCollectScreen.h"
 #include "Collection/CollectionScreen.h"
-#include "Season/SeasonPassPopupScreen.h"
-#include "Store/CardStoreSchedule.h"
+#include "Cards/CardStoreSchedule.h"
 #include "Store/CollectableStoreScreen.h"
 #include "Store/StarterPackScreen.h"
 #include "Store/UnlockAllGunsScreen.h"
@@ -62,13 +61,6 @@ void StorePopupsSetup::install()
     steps.showStarterPack = &StarterPackScreen::showScreenIfAvailable;
     steps.showUnlockAllGuns = [](const std::string& gunKey, const std::string&) {
         UnlockAllGunsScreen::showScreenIfNeeded(gunKey, false);
-    };
-    // The month's gold pass popup: an end without a purchase is the step's close.
-    steps.startGoldPassOffer = [](int month, std::function<void()> onClosed,
-                                  std::function<void(std::string)> onPurchased) {
-        SeasonPassPopupScreen::startScreenForMonth(
-            month, [onPurchased] { onPurchased(SeasonPassPopupScreen::screen()->productName); },
-            [onClosed](std::string) { onClosed(); });
     };
     CollectionScreen::links().showUnlockAllGuns = [](const std::string& gunKey) {
         UnlockAllGunsScreen::showScreenIfNeeded(gunKey, true);

@@ -1,23 +1,42 @@
 #include "Store/StoreScreensSetup.h"
 
 #include "Cards/NewCardPackPopup.h"
-#include "ClanEmblems/EmblemUpgradeBuyScreen.h"
+#include "Crates/CollectableProbabilitiesPopupScreen.h"
+#include "Crates/CrateConfirmPurchaseScreen.h"
 #include "Store/CollectableStoreItemScreen.h"
 #include "Store/CollectableStoreScreen.h"
 #include "Store/DailySpinnerScreen.h"
 #include "Store/KaloCollectableStoreManager.h"
+#include "Store/KaloCrateConfirmHook.h"
 #include "Store/KaloSpecialOfferManager.h"
 #include "Store/SpecialOfferScreen.h"
 
+namespace store_screens_setup_detail {
+
+class CrateConfirmPopup : public KaloCrateConfirmHook {
+public:
+    void confirmPurchase(const std::string& crate, const std::string& title, int price, bool skip,
+                         std::function<void(bool yes)> answer) override
+    {
+        CrateConfirmPurchaseScreen::confirmPurchase(crate, title, price, skip, std::move(answer));
+    }
+};
+
+}  // namespace store_screens_setup_detail
+
 void StoreScreensSetup::install()
 {
+    KaloCrateConfirmHook::registerHook(std::make_shared<store_screens_setup_detail::CrateConfirmPopup>());
+    CollectableStoreScreen::links().showProbabilitiesPopup =
+        [](const std::shared_ptr<KaloRewardDefinition>& definition, bool excludeAboveEpic, bool showDrawProtection,
+           int storeIndex, const std::string& eventKey) {
+            CollectableProbabilitiesPopupScreen::showPopupForDefinition(definition, excludeAboveEpic,
+                                                                        showDrawProtection, storeIndex, eventKey);
+        };
+    CollectableProbabilitiesPopupScreen::links().guaranteedColor = [] {
+        return KaloCollectableStoreManager::sharedManager()->guaranteedColor;
+    };
     DailySpinnerScreen::install();
-    EmblemUpgradeBuyScreen::links().collectableStoreScreen = [] {
-        return static_cast<ZPScreen*>(CollectableStoreScreen::screen());
-    };
-    EmblemUpgradeBuyScreen::links().scrollToLastSection = [](ZPScreen*) {
-        CollectableStoreScreen::screen()->scrollToLastSection();
-    };
     NewCardPackPopup::links().storeScreenAtSet = [](const std::string& setKey) {
         CollectableStoreScreen* store = CollectableStoreScreen::screen();
         store->selectedSetKey = setKey;

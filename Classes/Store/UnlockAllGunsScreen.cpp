@@ -1,7 +1,7 @@
 #include "Store/UnlockAllGunsScreen.h"
 
 #include "Product/ZPProductUserManager.h"
-#include "Collection/CardsToCollectScreen.h"
+#include "Cards/CardsToCollectScreen.h"
 #include "Foundation/ZPMessages.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Platform/ZPPlatform.h"

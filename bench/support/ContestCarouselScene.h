@@ -5,7 +5,7 @@
 
 #include "BenchJSON.h"
 #include "Contests/NodeContestEntryCarousel.h"
-#include "Guns/ZPProductNodeFactory.h"
+#include "App/ZPProductNodeFactory.h"
 #include "SceneGraph/NodeRoot.h"
 #include "SceneGraph/ZPNodeController.h"
 

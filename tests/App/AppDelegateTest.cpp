@@ -23,7 +23,7 @@
 #include "Product/ZPProductUserManager.h"
 #include "FakeCommandQueue.h"
 #include "Foundation/HostClock.h"
-#include "Guns/ZPProductNodeFactory.h"
+#include "App/ZPProductNodeFactory.h"
 #include "Networking/ZPStatTrackingManager.h"
 #include "Platform/Host/HostApplication.h"
 #include "Platform/Host/HostServices.h"

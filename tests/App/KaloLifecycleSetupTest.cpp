@@ -28,7 +28,7 @@
 #include "Home/KaloTestCaseManager.h"
 #include "Common/KaloConstants.h"
 #include "Crates/KaloRewardManager.h"
-#include "Crates/KaloRewardSeams.h"
+#include "Cards/KaloRewardSeams.h"
 #include "Crates/RewardsReceivedScreen.h"
 #include "FakeCommandQueue.h"
 #include "FakeProductHooks.h"

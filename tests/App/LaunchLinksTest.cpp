@@ -1,6 +1,6 @@
-// The launch's set-up fills every link and hook through which the card, collection, crate,
-// customisation, gun, merge and store screens reach other areas: the game never hits one of
-// their "no link is installed" guards.
+// The launch's set-up fills every link and hook through which the card, clan, collection,
+// contest, crate, customisation, gun, merge and store screens and the user manager reach other
+// areas: the game never hits one of their "no link is installed" guards.
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,16 @@
 #include "Cards/CollectableCardScreen.h"
 #include "Cards/KaloSeasonPassTasks.h"
 #include "Cards/NewCardPackPopup.h"
-#include "Collection/CardsToCollectScreen.h"
+#include "Clans/ClanEmblemLinks.h"
+#include "Cards/CardsToCollectScreen.h"
 #include "Collection/CollectionScreen.h"
 #include "Collection/GunCardScreen.h"
 #include "Collection/KaloOwnedCardRarity.h"
 #include "Collection/SortScreen.h"
+#include "Contests/ContestsLinks.h"
+#include "Crates/CollectableProbabilitiesPopupScreen.h"
 #include "Crates/KaloRewardManager.h"
-#include "Crates/KaloRewardSeams.h"
+#include "Cards/KaloRewardSeams.h"
 #include "Crates/RewardsReceivedScreen.h"
 #include "Customisation/CustomisationContestLinks.h"
 #include "Customisation/CustomizeGunScreen.h"
@@ -30,6 +33,7 @@
 #include "Merging/MergeCardScreen.h"
 #include "ObjectStoreFixture.h"
 #include "Platform/ZPLifecycleManager.h"
+#include "Product/ZPProductUserManager.h"
 #include "Season/PassCrateInfo.h"
 #include "Store/CollectableStoreScreen.h"
 #include "Store/KaloCollectableStoreManager.h"
@@ -81,6 +85,10 @@ TEST_F(LaunchLinksTest, TheLaunchFillsEveryLinkAndHookOfTheseScreens)
     KaloSeasonPassTasksHook::registerHook(nullptr);
     KaloStickerSheetHook::registerHook(nullptr);
     KaloSpecialOfferHook::registerHook(nullptr);
+    clanEmblemLinks() = ClanEmblemLinks();
+    contestsLinks() = ContestsLinks();
+    CollectableProbabilitiesPopupScreen::links() = ProbabilitiesPopupLinks();
+    KaloClanConnectHook::registerHook(nullptr);
 
     KaloLifecycleSetup::registerWith(*ZPLifecycleManager::sharedManager());
 
@@ -147,6 +155,11 @@ TEST_F(LaunchLinksTest, TheLaunchFillsEveryLinkAndHookOfTheseScreens)
         {"the reveal's sticker sheet", bool(KaloStickerSheetHook::registeredHook())},
         {"the reveal's special offers", bool(KaloSpecialOfferHook::registeredHook())},
         {"the owned card rarity", bool(KaloOwnedCardRarity::registeredHook())},
+        {"the clan screens' emblems and clan store",
+         clanEmblemLinks().setEmblemLayers && clanEmblemLinks().showClanStore},
+        {"the contest entry's customisation", contestsLinks().startCustomize && contestsLinks().hideCustomize},
+        {"the odds popup's guaranteed colour", bool(CollectableProbabilitiesPopupScreen::links().guaranteedColor)},
+        {"the user update's clan chat", bool(KaloClanConnectHook::registeredHook())},
     };
     for (const auto& [what, filled] : slots)
         EXPECT_TRUE(filled) << what;

@@ -9,7 +9,7 @@
 
 #include "Product/ZPProductUserManager.h"
 #include "Cards/RewardsReceivedProgressScreen.h"
-#include "Cards/RewardsReceivedProgressSetup.h"
+#include "Crates/RewardsReceivedProgressSetup.h"
 #include "Crates/KaloRewardManager.h"
 #include "Crates/RewardsReceivedScreen.h"
 #include "FakeServices.h"

@@ -12,6 +12,7 @@
 #include "ClanEmblems/ClanRewardsScreen.h"
 #include "ClanEmblems/RewardsHowToEarnPopup.h"
 #include "Clans/ClanAreaSetup.h"
+#include "ClanEmblems/ClanEmblemsSetup.h"
 #include "Clans/ClanMenuBar.h"
 #include "Common/KaloRarityHelpers.h"
 #include "GameConfiguration.h"
@@ -550,6 +551,7 @@ TEST_F(ClanRewardsScreenFixture, TheTabBarOpensTheRewardsAndCountsTheBadge)
     loadThresholds();
     endedWeek(400, 50);
     ClanAreaSetup::install();
+    ClanEmblemsSetup::install();
     EXPECT_EQ(ClanMenuBar::screen()->getTabScreen(2), rewards());
     ASSERT_TRUE(ClanMenuBar::links().hasUnclaimedReward);
     EXPECT_TRUE(ClanMenuBar::links().hasUnclaimedReward());

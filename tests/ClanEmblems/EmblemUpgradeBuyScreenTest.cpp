@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ButtonIconPlace.h"
+#include "ClanEmblems/ClanEmblemsSetup.h"
 #include "EmblemScreensKit.h"
 #include "GameConfiguration.h"
 #include "Networking/ZPServerCommand.h"
@@ -291,6 +292,7 @@ TEST_F(EmblemUpgradeBuyScreenTest, ClanCoinsAreTheLeadersAndMembersPayingRubiesA
     ZPDoNotAskAgainPopupScreen::setShouldNotAskAgain("LeaderOwns");
     // Too few rubies: the store is offered and "OPEN RUBIES" slides the game's store in.
     StoreScreensSetup::install();
+    ClanEmblemsSetup::install();
     user()->rubies = 59;
     tap("buyButtonTapped");
     frames(3);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Clans/ClanAreaSetup.h"
+#include "ClanEmblems/ClanEmblemsSetup.h"
 #include "EmblemScreensKit.h"
 #include "Home/HomeLinksSetup.h"
 #include "Home/HomeScreenV2.h"
@@ -26,6 +27,7 @@ protected:
         if (HasFatalFailure())
             return;
         ClanAreaSetup::install();
+        ClanEmblemsSetup::install();
         HomeLinksSetup::install();
         fetchOwnership();
     }

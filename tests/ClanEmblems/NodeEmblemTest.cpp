@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ClanEmblems/ClanEmblemsSetup.h"
 #include "ClanEmblems/ClanStoreScreen.h"
 #include "ClanEmblems/EmblemEditorScreen.h"
 #include "Clans/MyClanScreen.h"
@@ -186,6 +187,7 @@ TEST_F(NodeEmblemTest, WithoutFlipLayersShowAtOnceAndAMissingPictureKeepsTheBack
 // picture at the emblem's place, the backing around the icon and the icon over it.
 TEST_F(NodeEmblemTest, TheClanPageDrawsEachLayerOfTheClansEmblem)
 {
+    ClanEmblemsSetup::install();
     fetchOwnership();
     MyClanScreen::showWithClanData(json::parse(R"({"members": [], "clan": {"ID": "redl-0003", "name": "Red Lanterns",
         "tag": "REDL", "openness": 0, "minCP": 0, "members": 1, "leader": "DemoLantern",

@@ -8,6 +8,7 @@
 
 #include "Product/ZPProductConfigManager.h"
 #include "Product/ZPProductUserManager.h"
+#include "Clans/ClanAreaSetup.h"
 #include "Clans/KaloClanManager.h"
 #include "FakeCommandQueue.h"
 #include "FakeServices.h"
@@ -619,6 +620,14 @@ TEST_F(ClanManagerTest, UserDataNamingAClanConnectsTheSharedManager)
     user()->ingestNewUserData(withoutClan);
     EXPECT_EQ(log->made, 0);
     json withClan = {{"name", "Ada"}, {"clan", "clan-7"}};
+    // Until the clan area is set up, the update says so and connects nothing.
+    KaloClanConnectHook::registerHook(nullptr);
+    const std::string printed = zptest::capturedStdout([&] { user()->ingestNewUserData(withClan); });
+    EXPECT_NE(printed.find("ZPProductUserManager: no clan hook is registered; the clan chat does not connect.\n"),
+              std::string::npos)
+        << printed;
+    EXPECT_EQ(log->made, 0);
+    ClanAreaSetup::install();
     user()->ingestNewUserData(withClan);
     EXPECT_EQ(log->made, 1);
     EXPECT_TRUE(shared->connectionWanted);

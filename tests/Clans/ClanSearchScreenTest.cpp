@@ -9,6 +9,7 @@
 #include "Foundation/ZPMath.h"
 #include "SceneGraph/NodeTouch.h"
 #include "Clans/ClanAreaSetup.h"
+#include "ClanEmblems/ClanEmblemsSetup.h"
 #include "Clans/ClanMenuBar.h"
 #include "Clans/ClanSearchScreen.h"
 #include "Clans/MyClanScreen.h"
@@ -30,6 +31,8 @@ protected:
         ClanScreensFixture::SetUp();
         if (HasFatalFailure())
             return;
+        // The result cells show emblems, as after the launch's set-up.
+        ClanEmblemsSetup::install();
         leaveClanOnServer();
         user()->clan = "";
         user()->points = 0;
@@ -181,6 +184,7 @@ TEST_F(ClanSearch, TheSearchRunsOnlyWhileThereAreNoResultsAndDropsThePlayersOwnC
 
     // Tapped later, the player's own clan goes to the My Clan tab rather than its page.
     ClanAreaSetup::install();
+    ClanEmblemsSetup::install();
     search()->hide();
     settle();
     ClanMenuBar::openClanArea(nullptr);
@@ -305,6 +309,7 @@ TEST_F(ClanSearch, TheCreateGateChecksCPBeforeTheClan)
 TEST_F(ClanSearch, AcceptingTheInvitationJoinsTheClanAndOpensItsPage)
 {
     ClanAreaSetup::install();
+    ClanEmblemsSetup::install();
     ClanMenuBar::openClanArea(nullptr);
     settle();
     ASSERT_TRUE(waitForServer());

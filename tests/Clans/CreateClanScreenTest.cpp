@@ -7,6 +7,7 @@
 #include "Home/TestScreen.h"
 #include "ClanEmblems/EmblemEditorScreen.h"
 #include "Clans/ClanAreaSetup.h"
+#include "ClanEmblems/ClanEmblemsSetup.h"
 #include "Clans/ClanInviteScreen.h"
 #include "Clans/ClanMenuBar.h"
 #include "Clans/CreateClanScreen.h"
@@ -298,6 +299,7 @@ TEST_F(CreateClanForm, AFoundedClanIsThePlayersLedClanAndTheAreaMovesToItsPage)
 {
     leaveDemoClan();
     ClanAreaSetup::install();
+    ClanEmblemsSetup::install();
     ClanMenuBar::links().searchScreen = [] { return static_cast<ZPScreen*>(TestScreen::screen()); };
     ClanMenuBar::openClanArea(nullptr);
     settle();
@@ -394,6 +396,7 @@ TEST_F(CreateClanForm, ThePickersSetTheirValuesAndTheSeamsChangeNothing)
     EXPECT_TRUE(form()->emblemLayers.empty());
     // The clan area's set-up links the emblem button to the game's emblem editor.
     ClanAreaSetup::install();
+    ClanEmblemsSetup::install();
     form()->handleNodeActivity("emblemButtonTapped", nullptr, NodeActivityData());
     settle();
     EXPECT_TRUE(shown("EmblemEditorScreen"));
@@ -432,6 +435,7 @@ TEST_F(CreateClanForm, ModifyModeLoadsTheClanSendsModifyClanAndAsksBeforeDiscard
     form()->specialties = {"", "", "Casual"};
     // The clan page's edit button.
     ClanAreaSetup::install();
+    ClanEmblemsSetup::install();
     MyClanScreen::screen()->handleNodeActivity("editButtonTapped", nullptr, NodeActivityData());
     settle();
     ASSERT_TRUE(shown("CreateClanScreen"));

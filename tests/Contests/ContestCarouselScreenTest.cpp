@@ -5,7 +5,7 @@
 #include "Collection/LoadoutsScreen.h"
 #include "Contests/GenericContestEntryCarouselScreen.h"
 #include "Contests/NodeContestEntryCarousel.h"
-#include "Guns/ZPProductNodeFactory.h"
+#include "App/ZPProductNodeFactory.h"
 #include "RecordingComplicationRenderer.h"
 #include "Screens/ZPEasyPopupScreen.h"
 #include "Screens/ZPOverlayScreen.h"

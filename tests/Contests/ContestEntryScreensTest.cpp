@@ -10,14 +10,17 @@
 #include "Collection/LoadoutsScreen.h"
 #include "Contests/ContestSelectGunScreen.h"
 #include "Contests/ContestStartScreen.h"
+#include "Contests/ContestsLinks.h"
 #include "Contests/ContestsListScreen.h"
 #include "Contests/KaloContest.h"
 #include "Crates/CrateDetailsScreen.h"
+#include "Customisation/CustomisationSetup.h"
 #include "Customisation/CustomizeGunScreen.h"
 #include "Items/ZPItem.h"
 #include "Screens/ZPDoNotAskAgainPopupScreen.h"
 #include "Screens/ZPInputScreen.h"
 #include "SignedRows.h"
+#include "TestFiles.h"
 #include "Widgets/NodeCollectionViewer.h"
 #include "Widgets/NodeTextEdit.h"
 #include "Widgets/NodeWebImage.h"
@@ -327,8 +330,28 @@ TEST_F(ContestSelectGunScreenTest, SearchFiltersBothSectionsAndASearchWithoutHit
     EXPECT_EQ(icons(), "10");
 }
 
+// Before the customisation links itself in, a collected gun's tap keeps the gun screen and says why.
+TEST_F(ContestSelectGunScreenTest, WithoutTheCustomisationLinkTheTapKeepsTheGunScreen)
+{
+    contestsLinks().startCustomize = nullptr;
+    ASSERT_TRUE(syncRows());
+    putContest("Harvest", "4200000000", "entering", 2 * 86400.0, 1);
+    ContestSelectGunScreen* guns = openGuns("Harvest-4200000000");
+    ASSERT_FALSE(guns->shownCollectedGuns.empty());
+    const std::string printed = zptest::capturedStdout([&] {
+        guns->itemWasTapped(0, 0, 0, guns->collectionViewer.get());
+        settle();
+    });
+    EXPECT_NE(printed.find("ContestSelectGunScreen: no link is installed for the customisation screen; nothing happens."),
+              std::string::npos)
+        << printed;
+    EXPECT_TRUE(guns->isScreenActive());
+    EXPECT_FALSE(CustomizeGunScreen::screen()->isScreenActive());
+}
+
 TEST_F(ContestSelectGunScreenTest, OnlyACollectedGunStartsTheEntryInTheCustomisationScreen)
 {
+    CustomisationSetup::install();
     ASSERT_TRUE(syncRows());
     putContest("Harvest", "4200000000", "entering", 2 * 86400.0, 1);
     ContestSelectGunScreen* guns = openGuns("Harvest-4200000000");
@@ -378,6 +401,8 @@ protected:
         ContestEntryScene::SetUp();
         if (HasFatalFailure())
             return;
+        // The design is made in the customisation screen, as the launch links it.
+        CustomisationSetup::install();
         ASSERT_TRUE(syncRows());
         putContest("Harvest", "4200000000", "entering", 2 * 86400.0, 1);
         putContest("Jungle", "4100086400", "entering", 3 * 86400.0, 2);

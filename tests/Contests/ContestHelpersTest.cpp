@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "Product/KaloOwnedItemsManager.h"
-#include "Contests/ContestsSetup.h"
 #include "Contests/KaloContest.h"
 #include "Customisation/CustomisationContestLinks.h"
+#include "Customisation/CustomisationSetup.h"
 #include "Contests/KaloTeamStats.h"
 #include "Networking/ZPSynchedTimeManager.h"
 
@@ -144,7 +144,7 @@ TEST_F(ContestHelpersTest, TheCustomisationLinksGiveTheTopicsPatternAndAttachmen
         put("KaloAttachment", {{"key", attachment}, {"name", attachment}});
     put("KaloContestTopics", {{"key", "T"}, {"patternLimitQuery", "name == 'Tiger'"}, {"attachmentLimitQuery", "*"}});
     put("KaloActiveContests", {{"key", "T-1"}, {"topicKey", "T"}});
-    ContestsSetup::install();
+    CustomisationSetup::install();
     const auto contest = std::make_shared<KaloContest>("T-1");
     EXPECT_EQ(keysOf(getPatternLimitRowsForContest(contest)), std::vector<std::string>{"Tiger"});
     std::vector<std::string> attachments = keysOf(getAttachmentLimitRowsForContest(contest));

@@ -7,7 +7,6 @@
 #include "Crates/CollectableProbabilitiesPopupScreen.h"
 #include "Crates/CrateConfirmPurchaseScreen.h"
 #include "Crates/CrateDetailsScreen.h"
-#include "Crates/CrateScreensSetup.h"
 #include "Crates/CrateSlotOpeningScreen.h"
 #include "Crates/KaloEarnedCrateDataParser.h"
 #include "Crates/KaloRewardDefinition.h"
@@ -17,7 +16,9 @@
 #include "LoggedLines.h"
 #include "Networking/ZPServerCommand.h"
 #include "Season/PassCrateInfo.h"
+#include "Season/SeasonPassSetup.h"
 #include "Store/KaloCrateConfirmHook.h"
+#include "Store/StoreScreensSetup.h"
 #include "Widgets/NodeWebImage.h"
 
 namespace crate_screens_test {
@@ -464,7 +465,8 @@ TEST_F(CrateScreensTest, InfoOpensTheDetailsOfTheSlotsCrate)
 
 TEST_F(CrateScreensTest, InstalledTheScreensAnswerTheStoresConfirmationAndThePassCrateDetails)
 {
-    CrateScreensSetup::install();
+    StoreScreensSetup::install();
+    SeasonPassSetup::install();
 
     std::vector<bool> answers;
     KaloCrateConfirmHook::registeredHook()->confirmPurchase("DailyCrate", "RUBY PACK", 50, false,

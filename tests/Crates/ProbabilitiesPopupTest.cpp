@@ -17,14 +17,16 @@
 #include "Cards/KaloCollectableCardRewardDefinition.h"
 #include "Common/KaloRarityHelpers.h"
 #include "Crates/CollectableProbabilitiesPopupScreen.h"
-#include "Crates/CrateOddsSetup.h"
-#include "Crates/CrateScreensSetup.h"
 #include "Crates/KaloRewardDefinition.h"
 #include "LoggedLines.h"
 #include "SceneGraph/NodeActivityData.h"
 #include "Season/EventBuyItemScreen.h"
+#include "Season/EventSetup.h"
 #include "Season/PassCrateInfo.h"
+#include "Season/SeasonPassSetup.h"
 #include "Store/CollectableStoreScreen.h"
+#include "Store/StoreScreensSetup.h"
+#include "TestFiles.h"
 #include "Widgets/NodeCollectionViewer.h"
 #include "Widgets/NodeTextLabel.h"
 
@@ -273,6 +275,8 @@ TEST_F(ProbabilitiesPopupTest, TheSectionsAreTheTwoListsAndTheDrawProtectionNoti
 // the value in the highlight colour exactly when it holds "GUARANTEED"; those glyphs are on screen.
 TEST_F(ProbabilitiesPopupTest, TheShownRowsDrawAGuaranteedValueInTheHighlightColour)
 {
+    // The highlight is the store's colour, linked by the store's set-up.
+    StoreScreensSetup::install();
     putCounter("Store-2-Gold", 7);
     putCounter("Store-3-Gold", 19);
     const auto reward = definition(R"([{"Gold": 20}, {"Blue": 20}])");
@@ -311,13 +315,31 @@ TEST_F(ProbabilitiesPopupTest, TheShownRowsDrawAGuaranteedValueInTheHighlightCol
     EXPECT_FALSE(activity(popup(), "somethingElse"));
 }
 
+// Before the store links its colour, a guaranteed value stays white and says why.
+TEST_F(ProbabilitiesPopupTest, WithoutTheStoresColourAGuaranteedValueStaysWhiteWithALine)
+{
+    CollectableProbabilitiesPopupScreen::links() = ProbabilitiesPopupLinks();
+    putCounter("Store-3-Gold", 19);
+    const auto reward = definition(R"([{"Gold": 20}])");
+    const std::string printed = zptest::capturedStdout([&] { showAndSettle(reward, true, 3); });
+    const NodeVector* gold = cell(0);
+    ASSERT_TRUE(gold);
+    EXPECT_EQ(labelAt(*gold, 2)->getText(), "1x GUARANTEED");
+    EXPECT_TRUE(near(labelAt(*gold, 2)->getColor(), zcore::Vec4(1.0f, 1.0f, 1.0f, 1.0f)));
+    EXPECT_NE(printed.find("CollectableProbabilitiesPopupScreen: no link is installed for the guaranteed colour; the "
+                           "line stays white."),
+              std::string::npos)
+        << printed;
+}
+
 // The store's pack odds, the event item's crate odds and the pass rewards' crate info open
-// this popup once the launch has installed them (the crate info is the crate screens'), with
+// this popup once the launch has installed them (each area's set-up links its own), with
 // the options each passes.
 TEST_F(ProbabilitiesPopupTest, TheStoreTheEventItemAndThePassOpenThePopup)
 {
-    CrateOddsSetup::install();
-    CrateScreensSetup::install();
+    StoreScreensSetup::install();
+    EventSetup::install();
+    SeasonPassSetup::install();
     const auto reward = definition(R"([{"Gold": 20}])");
     CollectableStoreScreen::links().showProbabilitiesPopup(reward, true, true, 4, "");
     settle();

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "Crates/KaloRewardSeams.h"
+#include "Cards/KaloRewardSeams.h"
 #include "MainThreadPump.h"
 #include "Networking/ZPMixpanelHelper.h"
 #include "Networking/ZPNetworkThread.h"

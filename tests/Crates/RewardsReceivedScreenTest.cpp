@@ -15,7 +15,7 @@
 #include "Common/KaloRarityHelpers.h"
 #include "Crates/KaloReward.h"
 #include "Crates/KaloRewardManager.h"
-#include "Crates/KaloRewardSeams.h"
+#include "Cards/KaloRewardSeams.h"
 #include "Crates/RewardsReceivedScreen.h"
 #include "FakeServices.h"
 #include "LayoutEdit.h"
@@ -149,6 +149,8 @@ struct RecordingStickerSheet : KaloStickerSheetHook {
     {
         shownSheets.emplace_back(sheetKey, stickers);
     }
+    void setDelegate(std::weak_ptr<StickerSheetScreenDelegate> given) override { delegate = std::move(given); }
+    std::weak_ptr<StickerSheetScreenDelegate> delegate;
 };
 
 // A layout without the coin balance label.
@@ -496,6 +498,8 @@ TEST_F(RewardsReceivedScreenTest, TheEndWaitsForTheNewStickersSheetThenForThePro
     manager()->addRewardFromJson(json::parse(R"({"KaloCollectableCards": ["Sticker_Skull"]})"));
     waitForReveal();
     EXPECT_EQ(sheet->loaded, std::vector<std::string>{"Skull"}) << "the sheet is fetched while the reveal runs";
+    EXPECT_EQ(sheet->delegate.lock().get(), static_cast<StickerSheetScreenDelegate*>(reveal()))
+        << "the sheet asks the reveal for the sticker counts";
     EXPECT_EQ(reveal()->neededStickerSheets, std::set<std::string>{"Skull"});
     EXPECT_EQ(tapThrough(), std::vector<std::string>{"CollectibleCardRewardLeaveNew:Skull Sticker"});
 

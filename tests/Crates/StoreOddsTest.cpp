@@ -5,10 +5,10 @@
 #include "../Store/StoreScreensKit.h"
 
 #include "Crates/CollectableProbabilitiesPopupScreen.h"
-#include "Crates/CrateOddsSetup.h"
 #include "Networking/ZPServerCommand.h"
 #include "Season/EventBuyItemScreen.h"
 #include "Season/PassCrateInfo.h"
+#include "Store/StoreScreensSetup.h"
 
 namespace store_odds_test {
 
@@ -32,7 +32,7 @@ protected:
 
 TEST_F(StoreOddsTest, ThePackOddsTouchShowsTheOddsWithTheCountersTheServerKeeps)
 {
-    CrateOddsSetup::install();
+    StoreScreensSetup::install();
     // The counters made at the player's first start-up come with the next request.
     ZPServerCommand::getUserDataWithSuccess([](const json&) {}, [](const json&, const std::string&) {});
     ASSERT_TRUE(waitUntilIdle());

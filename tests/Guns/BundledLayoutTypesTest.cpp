@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Guns/ZPProductNodeFactory.h"
+#include "App/ZPProductNodeFactory.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "SceneGraph/NodeBase.h"
 #include "LayoutData.h"

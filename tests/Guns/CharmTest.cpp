@@ -9,7 +9,7 @@
 
 #include "FakeServices.h"
 #include "GunParts/NodeCharm.h"
-#include "Guns/ZPProductNodeFactory.h"
+#include "App/ZPProductNodeFactory.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Platform/ZPEnvironmentManager.h"
 #include "RecoilSettingCases.h"

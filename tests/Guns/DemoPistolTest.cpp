@@ -16,7 +16,7 @@
 #include "GunParts/NodeSlideCatch.h"
 #include "Guns/GunFiringScreen.h"
 #include "Guns/NodeFrame.h"
-#include "Guns/ZPProductNodeFactory.h"
+#include "App/ZPProductNodeFactory.h"
 #include "Items/ZPItem.h"
 #include "ObjectStore/ZPRow.h"
 #include "Platform/ZPEnvironmentManager.h"

@@ -20,7 +20,7 @@
 #include "GunParts/NodeShell.h"
 #include "Guns/GunFiringScreen.h"
 #include "Guns/NodeFrame.h"
-#include "Guns/ZPProductNodeFactory.h"
+#include "App/ZPProductNodeFactory.h"
 #include "Items/ZPItem.h"
 #include "Platform/ZPEnvironmentManager.h"
 #include "Rendering/ZPOpenGLTransformation.h"

@@ -19,7 +19,7 @@
 #include "GunParts/NodeMagazine.h"
 #include "Guns/GunMuzzle.h"
 #include "Guns/NodeFrame.h"
-#include "Guns/ZPProductNodeFactory.h"
+#include "App/ZPProductNodeFactory.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Platform/Host/HostClock.h"
 #include "Platform/Host/HostDevice.h"

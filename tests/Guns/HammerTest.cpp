@@ -10,7 +10,7 @@
 #include "Guns/NodeFrameRevolver.h"
 #include "Guns/NodeHammer.h"
 #include "Guns/NodeTrigger.h"
-#include "Guns/ZPProductNodeFactory.h"
+#include "App/ZPProductNodeFactory.h"
 #include "ManualActions.h"
 
 using namespace zptest::gunpackage;

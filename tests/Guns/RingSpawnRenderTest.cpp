@@ -13,7 +13,7 @@
 #include "SceneFrame.h"
 #include "../ObjectStore/ResourcePackageTestKit.h"
 #include "GunParts/NodeRingSpawn.h"
-#include "Guns/ZPProductNodeFactory.h"
+#include "App/ZPProductNodeFactory.h"
 #include "SceneGraph/NodeRoot.h"
 
 namespace ring_spawn_render_detail {

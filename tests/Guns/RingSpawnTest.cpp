@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "GunParts/NodeRingSpawn.h"
+#include "TestFiles.h"
 
 using namespace zptest::guns;
 
@@ -176,6 +177,29 @@ TEST_F(RingSpawnTest, NestedEntriesBuildBranchesAndTargetSubRoots)
     EXPECT_EQ(target->getType(), "NodeTarget") << "a target template becomes a target";
     EXPECT_EQ(root->getChildren()[0]->getType(), "NodeBase");
     EXPECT_EQ(printed.find("is not known"), std::string::npos) << printed;
+}
+
+// Without the game's factory a target template builds nothing, says so once per target and
+// leaves the plain parts of the ring in place.
+TEST_F(RingSpawnTest, WithoutTheGamesFactoryATargetIsLeftOutWithALine)
+{
+    controller->setRandomSeed(42);
+    auto spawner = std::dynamic_pointer_cast<NodeRingSpawn>(
+        make("RingSpawn", std::string("{") + ring_spawn_test_detail::kTemplates +
+                              R"(, "Rings": [{"Speed": 1, "Radius": 10, "RadiusNoise": 0, "Subdivisions": 1,
+                                              "SubdivisionNoise": 0, "Templates": [["Post", ["Plate"]]]}]})",
+             "Range", controller->getRootNode()));
+    ZPProductNodeFactoryBase::setSharedManager(nullptr);
+    const std::string printed =
+        zptest::capturedStdout([&] { controller->addNodeAndInitializeTree(spawner, *controller->getRootNode()); });
+    ZPProductNodeFactory::sharedManager();
+    const std::string line = "NodeRingSpawn: no product node factory is installed; the target \"sub_root\" is not built.\n";
+    const auto at = printed.find(line);
+    ASSERT_NE(at, std::string::npos) << printed;
+    EXPECT_EQ(printed.find(line, at + 1), std::string::npos) << "one line";
+    const auto& root = spawner->getRingNodes().at(0)->getChildren().at(0);
+    EXPECT_EQ(root->getSprite(), "post");
+    EXPECT_TRUE(root->getChildren().empty());
 }
 
 TEST_F(RingSpawnTest, RingsTurnWithTheControllersClock)

@@ -14,7 +14,7 @@
 
 #include "FakeServices.h"
 #include "Foundation/HostClock.h"
-#include "Guns/ZPProductNodeFactory.h"
+#include "App/ZPProductNodeFactory.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "Range/NodeTarget.h"
 #include "SceneGraph/NodeRoot.h"

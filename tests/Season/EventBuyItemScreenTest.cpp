@@ -15,7 +15,6 @@
 #include "Product/ZPProductUserManager.h"
 #include "ButtonIconPlace.h"
 #include "Cards/CardLegendScreen.h"
-#include "Crates/CrateOddsSetup.h"
 #include "Common/KaloConstants.h"
 #include "Crates/KaloRewardDefinition.h"
 #include "EventStoreContent.h"
@@ -419,12 +418,11 @@ TEST_F(EventBuyItemScreenTest, TheInfoTapOpensTheOddsOrTheLegend)
     EXPECT_FALSE(activity(popup(), "somethingElse"));
 }
 
-// With the event and crate set-up the info tap reaches the game's screens: a crate's odds popup
+// With the event set-up the info tap reaches the game's screens: a crate's odds popup
 // and a card's legend.
 TEST_F(EventBuyItemScreenTest, TheAreasSetUpLinksTheInfoTapToTheOddsPopupAndTheCardLegend)
 {
     EventSetup::install();
-    CrateOddsSetup::install();
     open(springCrate());
     EXPECT_TRUE(activity(popup(), "buyInfoTapped"));
     settle();

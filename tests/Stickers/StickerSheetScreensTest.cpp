@@ -10,7 +10,7 @@
 #include "../Store/StoreScreensKit.h"
 
 #include "App/KaloLifecycleSetup.h"
-#include "Crates/KaloRewardSeams.h"
+#include "Cards/KaloRewardSeams.h"
 #include "FixedStickerCounts.h"
 #include "Home/HomeLinksSetup.h"
 #include "Home/KaloTestCaseManager.h"

@@ -9,7 +9,7 @@
 #include "Cards/NewCardPackPopup.h"
 #include "Home/HomeLinksSetup.h"
 #include "Home/HomeScreenV2.h"
-#include "Store/CardStoreSchedule.h"
+#include "Cards/CardStoreSchedule.h"
 #include "Store/StorePopupsSetup.h"
 
 namespace card_store_schedule_test {

@@ -12,7 +12,7 @@
 #include "Product/KaloPopupManager.h"
 #include "Product/ZPProductUserManager.h"
 #include "Collection/GunCardScreen.h"
-#include "Crates/KaloRewardSeams.h"
+#include "Cards/KaloRewardSeams.h"
 #include "Foundation/HostRandom.h"
 #include "Foundation/ZPSecureDictionary.h"
 #include "Guns/GunFiringScreen.h"

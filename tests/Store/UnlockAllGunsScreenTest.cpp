@@ -3,7 +3,7 @@
 #include "StorePopupsKit.h"
 
 #include "Product/KaloPopupManager.h"
-#include "Collection/CardsToCollectScreen.h"
+#include "Cards/CardsToCollectScreen.h"
 #include "Collection/CollectionScreen.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "Store/StorePopupsSetup.h"

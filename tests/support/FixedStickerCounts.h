@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Stickers/StickerSheetScreenDelegate.h"
+#include "Cards/StickerSheetScreenDelegate.h"
 
 namespace zptest {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Crates/KaloRewardSeams.h"
+#include "Cards/KaloRewardSeams.h"
 
 namespace zptest {
 

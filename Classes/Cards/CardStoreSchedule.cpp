@@ -1,4 +1,4 @@
-#include "Store/CardStoreSchedule.h"
+#include "Cards/CardStoreSchedule.h"
 
 #include <algorithm>
 #include <exception>

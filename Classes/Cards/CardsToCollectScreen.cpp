@@ -1,4 +1,4 @@
-#include "Collection/CardsToCollectScreen.h"
+#include "Cards/CardsToCollectScreen.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Guns/ZPProductNodeFactory.h"
+#include "App/ZPProductNodeFactory.h"
 
 #include <mutex>
 #include <set>

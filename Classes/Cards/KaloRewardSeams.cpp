@@ -1,4 +1,4 @@
-#include "Crates/KaloRewardSeams.h"
+#include "Cards/KaloRewardSeams.h"
 
 #include <utility>
 
@@ -79,6 +79,14 @@ void KaloRewardSeams::showStickerSheetWithNewStickers(const std::string& sheetKe
         hook->showSheetWithNewStickers(sheetKey, stickers);
     else
         notBuiltYet("the sticker sheet", "sheet " + sheetKey + " is not shown");
+}
+
+void KaloRewardSeams::setStickerSheetDelegate(std::weak_ptr<StickerSheetScreenDelegate> delegate)
+{
+    if (const auto hook = KaloStickerSheetHook::registeredHook())
+        hook->setDelegate(std::move(delegate));
+    else
+        notBuiltYet("the sticker sheet", "its delegate is not set");
 }
 
 bool KaloRewardSeams::triggerFinisherOffer(int missingCount, const std::string& setKey, const std::string& groupKey,

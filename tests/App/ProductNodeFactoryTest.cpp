@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "GunParts/NodeShell.h"
-#include "Guns/ZPProductNodeFactory.h"
+#include "App/ZPProductNodeFactory.h"
 #include "ObjectStore/ZPBaseResourceInfo.h"
 #include "SceneGraph/NodeBase.h"
 #include "TestFiles.h"

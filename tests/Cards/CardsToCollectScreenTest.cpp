@@ -2,13 +2,13 @@
 // which order, the rarity icons, the popup for a gun without cards, the swap with an active
 // gun card screen and the tap to a card's own screen.
 
-#include "../Cards/CardScreensKit.h"
+#include "CardScreensKit.h"
 
 #include <string>
 #include <vector>
 
 #include "Cards/CollectableCardScreen.h"
-#include "Collection/CardsToCollectScreen.h"
+#include "Cards/CardsToCollectScreen.h"
 #include "Collection/GunCardScreen.h"
 #include "Screens/ZPEasyPopupScreen.h"
 #include "TestFiles.h"

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Foundation/ZPRegisteredHook.h"
+
+class StickerSheetScreenDelegate;
 
 // What the reward pipeline and the merges ask of other areas: the season pass, the events, the
 // sticker sheet and the special offers. Each area registers its hook at launch; in a process
@@ -41,6 +44,8 @@ public:
                            std::function<void()> onFailure) = 0;
     // Shows the sheet with the stickers given highlighted as new.
     virtual void showSheetWithNewStickers(const std::string& sheetKey, const std::vector<std::string>& stickers) = 0;
+    // The screen the sheet asks for sticker counts and taps from now on.
+    virtual void setDelegate(std::weak_ptr<StickerSheetScreenDelegate> delegate) = 0;
 };
 
 class KaloSpecialOfferHook : public ZPRegisteredHook<KaloSpecialOfferHook> {
@@ -64,6 +69,7 @@ bool isStickerSheetBusy();
 void loadStickerSheet(const std::string& sheetKey, bool flag, std::function<void()> onSuccess,
                       std::function<void()> onFailure);
 void showStickerSheetWithNewStickers(const std::string& sheetKey, const std::vector<std::string>& stickers);
+void setStickerSheetDelegate(std::weak_ptr<StickerSheetScreenDelegate> delegate);
 bool triggerFinisherOffer(int missingCount, const std::string& setKey, const std::string& groupKey,
                           const std::string& variantKey);
 bool triggerOffer(const std::string& trigger);

@@ -1,4 +1,4 @@
-#include "Cards/RewardsReceivedProgressSetup.h"
+#include "Crates/RewardsReceivedProgressSetup.h"
 
 #include "Cards/RewardsReceivedProgressScreen.h"
 #include "Crates/RewardsReceivedScreen.h"
