@@ -153,13 +153,19 @@ void resolveGroups(const std::vector<CardStoreItem*>& items)
 
 }  // namespace card_store_schedule_detail
 
-json loadCardStoreConfiguration()
+ZPRow cardStoreConfigurationRow()
 {
     ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
     const std::string splitTest = ZPProductConfigManager::sharedManager()->getSplitTestName();
     ZPRow row = store->getPackageForType(KaloTables::KaloCollectableCardStore, splitTest);
     if (!row.exists)
         row = store->getPackageForType(KaloTables::KaloCollectableCardStore, "default");
+    return row;
+}
+
+json loadCardStoreConfiguration()
+{
+    const ZPRow row = cardStoreConfigurationRow();
     if (!row.exists)
         return nullptr;
     // Strict: no comments.

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ObjectStore/ZPRow.h"
+
 // One scheduled item of the card store configuration: a set's cards on sale between two
 // dates. A value type; the empty record (texts empty, dates and indices 0, null itemData)
 // stands for "no item".
@@ -34,7 +36,10 @@ struct CardStoreItem {
 // A configuration value of the wrong JSON type makes the whole configuration "no item
 // scheduled", reported once per call; nothing here throws.
 
-// The "KaloCollectableCardStore" row of the split test, else "default", parsed strictly;
+// The "KaloCollectableCardStore" row of the split test, else "default" (exists is false when
+// neither is there): the store's catalogue and this schedule read the same one.
+ZPRow cardStoreConfigurationRow();
+// That row's configuration parsed strictly;
 // null without a row (silent) or when the text does not parse ("Failed to parse store").
 nlohmann::json loadCardStoreConfiguration();
 // The items running now (start < now < end, both set), in configuration order, groups resolved.

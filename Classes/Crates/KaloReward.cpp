@@ -217,11 +217,8 @@ void KaloReward::mergeWith(const std::shared_ptr<KaloReward>& later)
         message = later->message;
     if (!later->crate.empty())
         crate = later->crate;
-    // The later reward read the same crate's row when it was built; a bulk batch folds many.
-    if (later->crate == crate && later->crateRow.exists && later->crateRow["key"] == crate)
-        crateRow = later->crateRow;
-    else
-        lookUpCrateRow();
+    // Read at the fold, not taken from the later reward: the store may have changed since it was built.
+    lookUpCrateRow();
     addCounts(guns, later->guns);
     addCounts(attachments, later->attachments);
     addCounts(patterns, later->patterns);

@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Product/ZPProductConfigManager.h"
 #include "Product/ZPProductCommandQueue.h"
 #include "Cards/KaloCollectableCardManager.h"
 #include "Cards/KaloCollectableCardRewardDefinition.h"
@@ -17,14 +16,13 @@
 #include "Foundation/ZPMessages.h"
 #include "Networking/ZPSynchedTimeManager.h"
 #include "ObjectStore/ZPRow.h"
-#include "ObjectStore/ZPZephrinObjectManager.h"
 #include "Platform/ZPProduct.h"
+#include "Cards/CardStoreSchedule.h"
 
 using nlohmann::json;
 
 namespace store_catalogue_detail {
 
-constexpr const char* kDefaultKey = "default";
 constexpr const char* kMissingData = "Collectible store data and defaults do not exist for this mode.";
 constexpr const char* kNotFormatted = "Collectible store data is not formatted correctly.";
 
@@ -257,11 +255,7 @@ KaloCollectableStoreManager::KaloCollectableStoreManager()
 void KaloCollectableStoreManager::load()
 {
     using namespace store_catalogue_detail;
-    ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
-    const std::string splitTest = ZPProductConfigManager::sharedManager()->getSplitTestName();
-    ZPRow row = store->getPackageForType(KaloTables::KaloCollectableCardStore, splitTest);
-    if (!row.exists)
-        row = store->getPackageForType(KaloTables::KaloCollectableCardStore, kDefaultKey);
+    const ZPRow row = cardStoreConfigurationRow();
     if (!row.exists) {
         showLoadError(kMissingData);
         return;

@@ -237,6 +237,28 @@ TEST_F(RewardValueTest, EachRewardSeesTheCrateRowAsTheStoreHoldsItThen)
     EXPECT_FALSE(fresh->crateRow.exists) << "the store emptied";
 }
 
+// A fold looks the crate row up as the store holds it at the fold, not as the later reward
+// found it when it was built: a sync between the two (a renamed or removed crate) is seen.
+TEST_F(RewardValueTest, AFoldReadsTheCrateRowAsTheStoreHoldsItAtTheFold)
+{
+    putCrate("DailyCrate", "Daily");
+    putCrate("GoldCrate", "Gold");
+    const auto earlier = reward(R"({"crate": "DailyCrate"})");
+    const auto renamed = reward(R"({"crate": "GoldCrate"})");
+    const auto removed = reward(R"({"crate": "GoldCrate"})");
+    ASSERT_EQ(renamed->crateRow["name"], "Gold");
+
+    putCrate("GoldCrate", "Golden");
+    earlier->mergeWith(renamed);
+    EXPECT_EQ(earlier->crateRow["name"], "Golden") << "the row written since the later reward was built";
+
+    ASSERT_TRUE(zptest::ObjectStoreFixture::store()->deleteRow("KaloCrate", "GoldCrate"));
+    EXPECT_EQ(loggedLines([&] { earlier->mergeWith(removed); }),
+              std::vector<std::string>{"KaloReward KaloReward: Crate GoldCrate not found."})
+        << "a crate gone since the later reward was built is reported";
+    EXPECT_EQ(earlier->crateRow["name"], "Golden") << "and the row it had stays";
+}
+
 TEST_F(RewardValueTest, OnlyGunsPartsPatternsAvatarsBannersTitlesStickersAndCardsCountAsItems)
 {
     putCrate("DailyCrate", "Daily");

@@ -8,6 +8,10 @@
 
 #include "Cards/KaloCollectableCardRewardDefinition.h"
 #include "Crates/KaloRewardDefinition.h"
+#include "GameConfiguration.h"
+#include "Platform/ZPEnvironmentManager.h"
+#include "Product/ZPProductUserManager.h"
+#include "Cards/CardStoreSchedule.h"
 #include "Store/KaloCollectableStoreManager.h"
 
 namespace store_catalogue_test {
@@ -132,6 +136,40 @@ TEST_F(StoreCatalogueTest, ItemsAreListedByTheirDatesAndKeepTheirConfigurationIn
         EXPECT_EQ(listed(*manager()->getSection(0)), c.listed);
     }
     EXPECT_TRUE(errorMessages().empty());
+}
+
+// The store's catalogue and the schedule the home screen reads take the same row: the split
+// test's while it is there, else "default".
+TEST_F(StoreCatalogueTest, TheCatalogueAndTheScheduleReadTheSplitTestsRowElseTheDefault)
+{
+    ZPEnvironmentManager::sharedManager()->setData(std::string("B"), ZPProductUserManager::kSplitTestKey,
+                                                   ZPEnvironmentManagerDataLevel::Persistent);
+    put("KaloConfig", {{"key", "B"}, {"configData", "{}"}});
+    ASSERT_TRUE(zptest::loadGameConfiguration(zptest::gameConfigurationDocument()));
+    ASSERT_EQ(ZPProductConfigManager::sharedManager()->getSplitTestName(), "B");
+    const auto storeOf = [](const std::string& name) {
+        return configuration(R"([{"SectionName": "S", "Items": [{"Name": ")" + name + R"(", "StartDate": )" +
+                             number(kNowMs - kDayMs) + R"(, "EndDate": )" + number(kNowMs + kDayMs) + "}]}]");
+    };
+    const auto readBoth = [] {
+        manager()->reload();
+        std::string names;
+        if (manager()->getSectionCount() == 1)
+            for (const std::string& name : listed(*manager()->getSection(0)))
+                names += name + " ";
+        for (const CardStoreItem& item : getActiveStoreItems())
+            names += item.name + " ";
+        return names;
+    };
+    putStore("default", storeOf("Default"));
+    putStore("B", storeOf("Split"));
+    EXPECT_EQ(readBoth(), "Split@0 Split ");
+    ASSERT_TRUE(zptest::ObjectStoreFixture::store()->deleteRow("KaloCollectableCardStore", "B"));
+    EXPECT_EQ(readBoth(), "Default@0 Default ");
+    EXPECT_TRUE(errorMessages().empty());
+
+    ZPEnvironmentManager::sharedManager()->removeAllDataForKey(ZPProductUserManager::kSplitTestKey);
+    ZPProductConfigManager::sharedManager()->reset();
 }
 
 TEST_F(StoreCatalogueTest, EverySectionIsKeptInItsPlaceAndPacksReadTheirPrices)
