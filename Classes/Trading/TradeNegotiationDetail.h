@@ -10,8 +10,7 @@
 #include "Trading/TradeChat.h"
 #include "Trading/TradeNegotiationScreen.h"
 
-// What the trade screen's files share. The functions are defined in TradeNegotiationScreen.cpp;
-// typedLayoutNode, which every file instantiates for its own node types, here.
+// What the trade screen's files share. The functions are defined in TradeNegotiationScreen.cpp.
 namespace trade_negotiation_detail {
 const char* const kScreen = "TradeNegotiationScreen";
 const char* const kNoMessagesTitle = "NO MESSAGES SENT";
@@ -24,13 +23,3 @@ std::string recordText(const nlohmann::json& trade, const std::string& key);
 std::optional<std::vector<TradeChatEntry>> readChat(const std::shared_ptr<nlohmann::json>& trade);
 void showError(const std::string& error, const char* title);
 } // namespace trade_negotiation_detail
-
-template <class T>
-std::shared_ptr<T> TradeNegotiationScreen::typedLayoutNode(const std::string& name)
-{
-    std::shared_ptr<NodeBase> found = layoutNode(name, true);
-    std::shared_ptr<T> typed = std::dynamic_pointer_cast<T>(found);
-    if (found && !typed)
-        reportWrongNodeType(name, trade_negotiation_detail::kScreen);
-    return typed;
-}

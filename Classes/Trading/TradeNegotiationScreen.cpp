@@ -159,42 +159,12 @@ void TradeNegotiationScreen::didLoadAll()
         return;
     receivingCounts = countCardKeys(receivingCards);
     givingCounts = countCardKeys(givingCards);
-    const std::shared_ptr<NodeBase> root = nodeController ? nodeController->getRootNode() : nullptr;
-    if (root)
-        fillIndex_.build(*root);
-    showCountLines();
-    showSlots(receivingCounts, "_B", "ReceivingCard", "Getting");
-    showSlots(givingCounts, "_A", "GivingCard", "Giving");
-    // The chat changes its scroll area's nodes alone: the index takes in those, so the rest of
-    // the fill finds what a search would find now.
-    const std::shared_ptr<NodeBase> chat = layoutNode("ChatScroll", false);
-    if (chat)
-        fillIndex_.beginChangeBelow(*chat);
+    showCards();
     populateChatBox();
-    if (chat)
-        fillIndex_.endChangeBelow();
     updateButtons();
     updateStatusLabel();
-    showNeedFlags();
-    showOwnedCounts();
-    showGlobalCounts(givingCounts, "GlobalBoxGiving", "GlobalBottomLabel", "GlobalCountGiving");
-    showGlobalCounts(receivingCounts, "GlobalBoxGetting", "GlobalTopLabel", "GlobalCountGetting");
-    fillIndex_.clear();
+    showCardMarks();
     showRejectionReasonIfNeeded();
-}
-
-std::shared_ptr<NodeBase> TradeNegotiationScreen::layoutNode(const std::string& name, bool alertIfMissing)
-{
-    if (fillIndex_.isBuilt())
-        if (std::shared_ptr<NodeBase> found = fillIndex_.find(name))
-            return found;
-    // Not indexed: the search itself, with its alert for a node the layout lacks.
-    return nodeNamed(name, alertIfMissing, nullptr);
-}
-
-void TradeNegotiationScreen::setLayoutText(const std::string& name, const std::string& text)
-{
-    setFoundText(layoutNode(name, true), name, text);
 }
 
 void TradeNegotiationScreen::setFoundText(const std::shared_ptr<NodeBase>& found, const std::string& name,
@@ -243,9 +213,19 @@ bool TradeNegotiationScreen::loadOffer()
 
 void TradeNegotiationScreen::showOfferView()
 {
+    showCards();
+    showCardMarks();
+}
+
+void TradeNegotiationScreen::showCards()
+{
     showCountLines();
     showSlots(receivingCounts, "_B", "ReceivingCard", "Getting");
     showSlots(givingCounts, "_A", "GivingCard", "Giving");
+}
+
+void TradeNegotiationScreen::showCardMarks()
+{
     showNeedFlags();
     showOwnedCounts();
     showGlobalCounts(givingCounts, "GlobalBoxGiving", "GlobalBottomLabel", "GlobalCountGiving");
@@ -254,8 +234,8 @@ void TradeNegotiationScreen::showOfferView()
 
 void TradeNegotiationScreen::showCountLines()
 {
-    setLayoutText("ReceivingLabel", "You Are Receiving " + std::to_string(receivingCards.size()) + " Cards");
-    setLayoutText("GivingLabel", "You Are Giving " + std::to_string(givingCards.size()) + " Cards");
+    setTextNode("ReceivingLabel", "You Are Receiving " + std::to_string(receivingCards.size()) + " Cards", true);
+    setTextNode("GivingLabel", "You Are Giving " + std::to_string(givingCards.size()) + " Cards", true);
 }
 
 void TradeNegotiationScreen::showSlots(const std::vector<std::pair<std::string, int>>& counts,
@@ -267,9 +247,9 @@ void TradeNegotiationScreen::showSlots(const std::vector<std::pair<std::string, 
         const bool hasCard = i <= static_cast<int>(counts.size());
         const std::string card = hasCard ? counts[static_cast<size_t>(i - 1)].first : std::string();
 
-        std::shared_ptr<NodeBase> circle = layoutNode("QuantityCircle" + n + suffix, true);
+        std::shared_ptr<NodeBase> circle = nodeNamed("QuantityCircle" + n + suffix, true, nullptr);
         const std::string quantityName = "Card" + n + "QuantityText" + suffix;
-        std::shared_ptr<NodeBase> quantity = layoutNode(quantityName, true);
+        std::shared_ptr<NodeBase> quantity = nodeNamed(quantityName, true, nullptr);
         if (circle && quantity) {
             if (hasCard && counts[static_cast<size_t>(i - 1)].second > 1)
                 setFoundText(quantity, quantityName, std::to_string(counts[static_cast<size_t>(i - 1)].second) + "x");
@@ -277,14 +257,14 @@ void TradeNegotiationScreen::showSlots(const std::vector<std::pair<std::string, 
                 circle->getTransformation().offset.x = kOutOfView;
         }
 
-        if (auto image = typedLayoutNode<NodeWebImage>(cardPrefix + n)) {
+        if (auto image = typedNodeNamed<NodeWebImage>(cardPrefix + n, kScreen, true)) {
             image->setRenderEnabled(hasCard);
             if (hasCard)
                 image->swapToImage(KaloTables::KaloCollectableCards, card);
         }
 
-        std::shared_ptr<NodeBase> rarity = layoutNode("RarityIcon" + side + n, true);
-        std::shared_ptr<NodeBase> award = layoutNode("AwardRarity" + side + n, true);
+        std::shared_ptr<NodeBase> rarity = nodeNamed("RarityIcon" + side + n, true, nullptr);
+        std::shared_ptr<NodeBase> award = nodeNamed("AwardRarity" + side + n, true, nullptr);
         if (rarity && award) {
             bool isAward = false;
             if (hasCard)
@@ -293,15 +273,31 @@ void TradeNegotiationScreen::showSlots(const std::vector<std::pair<std::string, 
             award->setRenderEnabled(hasCard && isAward);
         }
 
-        if (std::shared_ptr<NodeBase> flag = layoutNode("OutOfPrintFlag" + side + n, true))
+        if (std::shared_ptr<NodeBase> flag = nodeNamed("OutOfPrintFlag" + side + n, true, nullptr))
             flag->setRenderEnabled(hasCard && KaloCollectableCardManager::isCardOutOfPrint(card));
     }
 }
 
+TradeNegotiationScreen::SlotNodes TradeNegotiationScreen::slotNodes(const std::string& stem)
+{
+    SlotNodes found;
+    for (int i = 1; i <= kSlots; ++i)
+        found[static_cast<size_t>(i - 1)] = nodeNamed(stem + std::to_string(i), true, nullptr);
+    return found;
+}
+
+std::shared_ptr<NodeBase> TradeNegotiationScreen::slotNode(const SlotNodes& found, const std::string& stem,
+                                                           size_t entry)
+{
+    // An offer may list more cards than the layout has slots.
+    return entry < found.size() ? found[entry] : nodeNamed(stem + std::to_string(entry + 1), true, nullptr);
+}
+
 void TradeNegotiationScreen::showNeedFlags()
 {
-    for (int i = 1; i <= kSlots; ++i)
-        if (std::shared_ptr<NodeBase> flag = layoutNode("NeedFlag" + std::to_string(i), true))
+    const SlotNodes flags = slotNodes("NeedFlag");
+    for (const std::shared_ptr<NodeBase>& flag : flags)
+        if (flag)
             flag->setRenderEnabled(false);
     if (!isWaiting(status))
         return;
@@ -312,20 +308,19 @@ void TradeNegotiationScreen::showNeedFlags()
         const ZPRow& row = *owned;
         if (row.exists && row["count"] != "0")
             continue;
-        if (std::shared_ptr<NodeBase> flag = layoutNode("NeedFlag" + std::to_string(j + 1), true))
+        if (std::shared_ptr<NodeBase> flag = slotNode(flags, "NeedFlag", j))
             flag->setRenderEnabled(true);
     }
 }
 
 void TradeNegotiationScreen::showOwnedCounts()
 {
-    for (int i = 1; i <= kSlots; ++i) {
-        const std::string n = std::to_string(i);
-        if (std::shared_ptr<NodeBase> circle = layoutNode("CircleInner" + n, true))
-            circle->setRenderEnabled(false);
-        if (std::shared_ptr<NodeBase> count = layoutNode("CardOwnedCount" + n, true))
-            count->setRenderEnabled(false);
-    }
+    const SlotNodes circles = slotNodes("CircleInner");
+    const SlotNodes counts = slotNodes("CardOwnedCount");
+    for (const SlotNodes* nodes : {&circles, &counts})
+        for (const std::shared_ptr<NodeBase>& node : *nodes)
+            if (node)
+                node->setRenderEnabled(false);
     if (!isWaiting(status))
         return;
     ZPZephrinObjectManager* store = ZPZephrinObjectManager::sharedManager();
@@ -336,19 +331,17 @@ void TradeNegotiationScreen::showOwnedCounts()
         const ZPRow& row = *owned;
         if (!row.exists || row["count"] == "0")
             continue;
-        const std::string n = std::to_string(j + 1);
-        std::shared_ptr<NodeBase> circle = layoutNode("CircleInner" + n, true);
-        const std::string countName = "CardOwnedCount" + n;
-        std::shared_ptr<NodeBase> count = layoutNode(countName, true);
+        std::shared_ptr<NodeBase> circle = slotNode(circles, "CircleInner", j);
+        std::shared_ptr<NodeBase> count = slotNode(counts, "CardOwnedCount", j);
         if (!circle || !count || givingCounts[j].second < ownedCopies(row))
             continue;
         circle->setRenderEnabled(true);
         count->setRenderEnabled(true);
-        setFoundText(count, countName, row["count"]);
+        setFoundText(count, "CardOwnedCount" + std::to_string(j + 1), row["count"]);
         circle->setColor(zcore::Vec4(1.0f, 1.0f, 0.0f, 1.0f));
         warning = true;
     }
-    if (std::shared_ptr<NodeBase> giving = layoutNode("GivingWarning", true))
+    if (std::shared_ptr<NodeBase> giving = nodeNamed("GivingWarning", true, nullptr))
         giving->setRenderEnabled(warning);
 }
 
@@ -356,37 +349,37 @@ void TradeNegotiationScreen::showGlobalCounts(const std::vector<std::pair<std::s
                                               const std::string& box, const std::string& label,
                                               const std::string& count)
 {
-    for (int i = 1; i <= kSlots; ++i) {
-        const std::string n = std::to_string(i);
-        for (const std::string* name : {&box, &label, &count})
-            if (std::shared_ptr<NodeBase> node = layoutNode(*name + n, true))
+    const SlotNodes boxes = slotNodes(box);
+    const SlotNodes labels = slotNodes(label);
+    const SlotNodes countNodes = slotNodes(count);
+    for (const SlotNodes* nodes : {&boxes, &labels, &countNodes})
+        for (const std::shared_ptr<NodeBase>& node : *nodes)
+            if (node)
                 node->setRenderEnabled(false);
-    }
     for (size_t j = 0; j < counts.size(); ++j) {
-        const std::string n = std::to_string(j + 1);
-        std::shared_ptr<NodeBase> boxNode = layoutNode(box + n, true);
-        std::shared_ptr<NodeBase> labelNode = layoutNode(label + n, true);
-        std::shared_ptr<NodeBase> countNode = layoutNode(count + n, true);
+        std::shared_ptr<NodeBase> boxNode = slotNode(boxes, box, j);
+        std::shared_ptr<NodeBase> labelNode = slotNode(labels, label, j);
+        std::shared_ptr<NodeBase> countNode = slotNode(countNodes, count, j);
         if (!boxNode || !labelNode || !countNode)
             continue;
         boxNode->setRenderEnabled(true);
         labelNode->setRenderEnabled(true);
         countNode->setRenderEnabled(true);
-        setFoundText(countNode, count + n,
+        setFoundText(countNode, count + std::to_string(j + 1),
                      ZPMath::numberTo5Digits(KaloCollectableCardManager::getGlobalCardCount(counts[j].first)));
     }
 }
 
 void TradeNegotiationScreen::updateStatusLabel()
 {
-    setLayoutText("StatusLabel", KaloTradingScreensManager::getTradeStatusText(status, myIndex));
+    setTextNode("StatusLabel", KaloTradingScreensManager::getTradeStatusText(status, myIndex), true);
 }
 
 void TradeNegotiationScreen::updateButtons()
 {
-    auto accept = typedLayoutNode<NodeButton>("AcceptButton");
-    auto counter = typedLayoutNode<NodeButton>("CounterButton");
-    auto decline = typedLayoutNode<NodeButton>("DeclineButton");
+    auto accept = typedNodeNamed<NodeButton>("AcceptButton", kScreen, true);
+    auto counter = typedNodeNamed<NodeButton>("CounterButton", kScreen, true);
+    auto decline = typedNodeNamed<NodeButton>("DeclineButton", kScreen, true);
     if (!accept || !counter || !decline) {
         ZPLogMessage("Failed to find buttons");
         ZPAlertMessage("Failed to find buttons");
@@ -404,7 +397,7 @@ void TradeNegotiationScreen::updateButtons()
     setButtonStyle(accept, canAccept ? 0 : 4);
     setButtonStyle(counter, canCounter ? 0 : 4);
     setButtonStyle(decline, canDecline ? 0 : 4);
-    setButtonStyle(typedLayoutNode<NodeButton>("MessageButton"), canMessage ? 0 : 4);
+    setButtonStyle(typedNodeNamed<NodeButton>("MessageButton", kScreen, true), canMessage ? 0 : 4);
 }
 
 void TradeNegotiationScreen::runStoredAction(const std::string& action)

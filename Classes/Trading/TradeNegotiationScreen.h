@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,7 +13,6 @@
 #include "Foundation/ZPSimpleTimer.h"
 #include "Screens/ZPScreen.h"
 #include "Trading/KaloOtherUser.h"
-#include "Trading/NegotiationNodeIndex.h"
 
 class NodeScrollContainer;
 namespace trade_negotiation_detail {
@@ -101,7 +102,11 @@ private:
     int partnerIndex() const { return myIndex == 1 ? 2 : 1; }
     bool waitsForMe() const;
     bool waitsForPartner() const;
+    // The offer's views: showCards before the chat and showCardMarks after the status, as a
+    // load fills them; showOfferView both at once.
     void showOfferView();
+    void showCards();
+    void showCardMarks();
     void showCountLines();
     void showSlots(const std::vector<std::pair<std::string, int>>& counts, const std::string& suffix,
                    const std::string& cardPrefix, const std::string& side);
@@ -148,17 +153,14 @@ private:
     void counterSent();
     void declineSucceeded(int reason);
 
-    // A node of the layout by name, as nodeNamed finds it from the root; through fillIndex_
-    // while a load's fill has it built. The typed form and the text setter report a node of
-    // another type as typedNodeNamed and setTextNode do.
-    std::shared_ptr<NodeBase> layoutNode(const std::string& name, bool alertIfMissing);
-    template <class T>
-    std::shared_ptr<T> typedLayoutNode(const std::string& name);
-    void setLayoutText(const std::string& name, const std::string& text);
-    // setLayoutText on the node found for name already.
+    // The nodes stem 1 to stem kSlots, looked up once for the two passes over the slots;
+    // slotNode gives the one of an entry, searching for an entry past the last slot.
+    using SlotNodes = std::array<std::shared_ptr<NodeBase>, kSlots>;
+    SlotNodes slotNodes(const std::string& stem);
+    std::shared_ptr<NodeBase> slotNode(const SlotNodes& found, const std::string& stem, size_t entry);
+    // setTextNode on a node found already: a node of another type is reported as it reports it.
     void setFoundText(const std::shared_ptr<NodeBase>& found, const std::string& name, const std::string& text);
 
-    NegotiationNodeIndex fillIndex_;
     // The chat as last filled: all its items, and the nodes made of them so far in the order
     // they joined the container's panel. Items before chatMade_ are made, and from chatTop_ on
     // (the top end) once chatTopMade_.

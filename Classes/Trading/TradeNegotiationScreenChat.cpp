@@ -99,7 +99,7 @@ nlohmann::json placedTemplate(const ZPScreen& screen, const char* name, float y,
 void TradeNegotiationScreen::populateChatBox()
 {
     using namespace trade_negotiation_detail;
-    auto scroll = typedLayoutNode<NodeScrollContainer>("ChatScroll");
+    auto scroll = typedNodeNamed<NodeScrollContainer>("ChatScroll", kScreen, true);
     if (!scroll)
         return;
     const float height = scroll->getRenderBoundingRect().size.height;

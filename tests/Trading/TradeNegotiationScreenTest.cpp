@@ -24,7 +24,6 @@
 #include "Screens/ZPMultiTouchManager.h"
 #include "Screens/ZPOverlayScreen.h"
 #include "Trading/DeclinedOfferPopupScreen.h"
-#include "Trading/NegotiationNodeIndex.h"
 #include "Trading/TradeNegotiationScreen.h"
 #include "Widgets/NodeScrollContainer.h"
 #include "Widgets/NodeTextEdit.h"
@@ -327,6 +326,33 @@ TEST_F(TradeNegotiationScreenTest, TheOfferViewShowsCopiesNeedsOwnedCountsAndGlo
     EXPECT_FALSE(renders("GivingWarning")) << "as the layout has it";
     EXPECT_TRUE(renders("GlobalBoxGiving1"));
     EXPECT_TRUE(renders("ReceivingCard1"));
+}
+
+TEST_F(TradeNegotiationScreenTest, AnOfferOfMoreCardsThanSlotsFillsTheSixSlotsAndOnlyThem)
+{
+    // The partner writes the offer: seven different cards each way; the player owns each given
+    // card once and none of the received ones (keys no catalogue has).
+    const std::vector<std::string> cards = {"DemoAK47Common", "DemoMP5Rare", "DemoRedDotCard", "DemoM4Uncommon",
+                                            "DemoTigerStripeCard", "DemoM1911Epic", "DemoKar98kMythical"};
+    for (const std::string& card : cards)
+        putOwned(card, "1");
+    json received = json::array();
+    for (const std::string& card : cards)
+        received.push_back(card + "Received");
+    open(record("DemoTrader", me(), "WAITING2", json::array({received, json(cards)})));
+    frames(2);
+    EXPECT_EQ(textOf(negotiation(), "ReceivingLabel"), "You Are Receiving 7 Cards");
+    for (int n = 1; n <= TradeNegotiationScreen::kSlots; ++n) {
+        const std::string slot = std::to_string(n);
+        EXPECT_TRUE(renders("GivingCard" + slot)) << slot;
+        EXPECT_TRUE(renders("NeedFlag" + slot)) << slot;
+        EXPECT_TRUE(renders("CircleInner" + slot)) << slot;
+        EXPECT_EQ(textOf(negotiation(), "CardOwnedCount" + slot), "1") << slot;
+        EXPECT_TRUE(renders("GlobalBoxGiving" + slot)) << slot;
+        EXPECT_TRUE(renders("GlobalCountGetting" + slot)) << slot;
+    }
+    EXPECT_TRUE(renders("GivingWarning"));
+    EXPECT_EQ(node("NeedFlag7"), nullptr) << "the layout has six slots a side";
 }
 
 TEST_F(TradeNegotiationScreenTest, TheButtonsFollowTheStatusAndTheSideAndAnEmptySideBlocksAccept)
@@ -642,35 +668,6 @@ TEST_F(TradeNegotiationScreenTest, APartnersHeaderScrolledIntoTheChatOpensHisPro
     ASSERT_NE(header, nullptr) << "no header scrolled in";
     tapNode(header);
     closePartnersProfile();
-}
-
-TEST_F(TradeNegotiationScreenTest, TheFillsNameIndexFindsWhatTheSearchFindsInTheLoadedScreen)
-{
-    // Runs of both sides: the chat's items repeat their names.
-    json stream = json::array();
-    for (int i = 0; i < 8; ++i)
-        stream.push_back({{i % 2 == 0 ? "1" : "2", "Line " + std::to_string(i)}});
-    // Every item made, so that the names repeat as much as the chat can make them.
-    const float margin = negotiation()->chatMargin;
-    negotiation()->chatMargin = 1.0e6f;
-    open(record("DemoTrader", me(), "WAITING2", json::array({json::array({"DemoMP5Rare"}), json::array({"DemoAK47Common"})}),
-                stream));
-    negotiation()->chatMargin = margin;
-    std::shared_ptr<NodeBase> root = negotiation()->nodeController->getRootNode();
-    ASSERT_NE(root, nullptr);
-    std::vector<std::string> names;
-    root->runBlockOnTree([&](NodeBase& node) { names.push_back(node.getName()); });
-    std::sort(names.begin(), names.end());
-    const size_t all = names.size();
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    ASSERT_GE(all - names.size(), 30u) << "the chat repeats its items' names";
-    NegotiationNodeIndex index;
-    index.build(*root);
-    for (const std::string& name : names) {
-        if (name.empty())
-            continue;
-        EXPECT_EQ(index.find(name), negotiation()->nodeNamed(name, false, nullptr)) << name;
-    }
 }
 
 TEST_F(TradeNegotiationScreenTest, ASentMessageJoinsTheLiveRecordAndProfanityIsRefusedWithTheInputClosed)
