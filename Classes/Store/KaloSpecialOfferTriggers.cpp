@@ -3,6 +3,8 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -133,7 +135,18 @@ KaloSpecialOfferChoice KaloSpecialOfferManager::walk(const std::function<bool(co
     if (rows.empty())
         return best;
     const RequirementVariables variables = getRequirementVariables();
-    for (const ZPRow& row : rows) {
+    // Each usable row's cards are parsed once, and the facts of every card they name are read
+    // together, in the walk's snapshot: one query in place of one per pool.
+    std::vector<special_offer_detail::ListColumn> cardColumns(rows.size());
+    special_offer_detail::CardFacts cardFacts;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].isUsable()) {
+            cardColumns[i] = special_offer_detail::readListColumn(rows[i], "cards");
+            special_offer_detail::addCardKeys(cardColumns[i], cardFacts);
+        }
+    special_offer_detail::readCardFacts(cardFacts);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ZPRow& row = rows[i];
         // Bad row data never stops the walk: the row is passed over with its alert.
         try {
             if (!row.isUsable())
@@ -153,7 +166,8 @@ KaloSpecialOfferChoice KaloSpecialOfferManager::walk(const std::function<bool(co
             // replaces them.
             std::vector<std::string> reticles;
             std::vector<std::string> cards;
-            if (!pickReticles(row, reticles) || !pickCards(row, cards))
+            if (!pickReticles(row, reticles) ||
+                !special_offer_detail::drawCards(*this, row, cardColumns[i], cardFacts, cards))
                 continue;
             best.found = true;
             best.key = key;
