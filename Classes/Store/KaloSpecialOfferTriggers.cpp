@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,7 @@ KaloSpecialOfferLinks& KaloSpecialOfferManager::links()
 }
 
 KaloSpecialOfferChoice KaloSpecialOfferManager::walk(const std::function<bool(const ZPRow&)>& ownTests,
-                                                     bool ownTestsFirst) const
+                                                     bool ownTestsFirst, bool ownTestsQuiet) const
 {
     KaloSpecialOfferChoice best;
     special_offer_triggers::ReadBatch reads;
@@ -135,14 +136,15 @@ KaloSpecialOfferChoice KaloSpecialOfferManager::walk(const std::function<bool(co
     if (rows.empty())
         return best;
     const RequirementVariables variables = getRequirementVariables();
-    // Each usable row's cards are parsed once, and the facts of every card they name are read
-    // together, in the walk's snapshot: one query in place of one per pool.
-    std::vector<special_offer_detail::ListColumn> cardColumns(rows.size());
+    // The cards of each row that may reach the pools are parsed once, and the facts of every
+    // card they name are read together in the walk's snapshot: one query, not one per pool.
+    // Own tests that would alert are left to the walk, so its alerts keep their order.
+    std::vector<std::optional<special_offer_detail::ListColumn>> cardColumns(rows.size());
     special_offer_detail::CardFacts cardFacts;
     for (std::size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].isUsable()) {
+        if (rows[i].isUsable() && (!ownTestsQuiet || ownTests(rows[i]))) {
             cardColumns[i] = special_offer_detail::readListColumn(rows[i], "cards");
-            special_offer_detail::addCardKeys(cardColumns[i], cardFacts);
+            special_offer_detail::addCardKeys(*cardColumns[i], cardFacts);
         }
     special_offer_detail::readCardFacts(cardFacts);
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -167,7 +169,7 @@ KaloSpecialOfferChoice KaloSpecialOfferManager::walk(const std::function<bool(co
             std::vector<std::string> reticles;
             std::vector<std::string> cards;
             if (!pickReticles(row, reticles) ||
-                !special_offer_detail::drawCards(*this, row, cardColumns[i], cardFacts, cards))
+                !special_offer_detail::drawCards(*this, row, cardColumns[i].value(), cardFacts, cards))
                 continue;
             best.found = true;
             best.key = key;
@@ -212,7 +214,7 @@ bool KaloSpecialOfferManager::triggerOffer(const std::string& trigger)
     const std::function<bool(const ZPRow&)> ofTrigger = [&trigger](const ZPRow& row) {
         return row["trigger"] == trigger;
     };
-    const KaloSpecialOfferChoice best = walk(ofTrigger, false);
+    const KaloSpecialOfferChoice best = walk(ofTrigger, false, true);
     if (!best.found)
         return false;
     return showOffer(best.key, best.cards, best.reticles, "", "", "");
@@ -245,7 +247,7 @@ bool KaloSpecialOfferManager::triggerFinisherOffer(int missing, const std::strin
     const std::function<bool(const ZPRow&)> ofVariant = [missing, rarity](const ZPRow& row) {
         return integerColumn(row, "finisherQuantity") == missing && integerColumn(row, "finisherRarity") == rarity;
     };
-    const KaloSpecialOfferChoice best = walk(ofVariant, true);
+    const KaloSpecialOfferChoice best = walk(ofVariant, true, false);
     if (!best.found)
         return false;
     std::vector<std::string> cards = unowned;
