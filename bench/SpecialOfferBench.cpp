@@ -3,9 +3,10 @@
 // "CP >= 100 AND Stars > 2 OR Coins < 5" and a card pool of 20 existing cards (Count 2), their
 // priorities rising so that every row passes every test and reaches its draws:
 // - BM_TriggerOffer times one firing of the trigger as a caller makes it: the rows read, the
-//   variables built, each row's tests, requirement walk and draws (its pool's card facts read),
-//   the winner's showing recorded and saved, its entry kept (as on a second firing) and the
-//   popup slot called (a no-op here). Goal: under 4 ms, a quarter of the frame.
+//   variables built, the card facts of the trigger's rows read in one query, each row's tests,
+//   requirement walk and draws, the winner's showing recorded and saved, its entry kept (as on
+//   a second firing) and the popup slot called (a no-op here). Goal: under 4 ms, a quarter of
+//   the frame.
 // - BM_TriggerOfferAfterAWrite times the same firing after a write to the store (a crate row,
 //   untimed), as in play, where a reward, a purchase or a sync comes between two moments.
 // - BM_MeetsRequirements times one walk of the three-term requirement. Goal: under 2 us.

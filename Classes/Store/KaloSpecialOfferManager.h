@@ -155,8 +155,10 @@ private:
     ~KaloSpecialOfferManager();
     // Walks the offer rows keeping the highest priority that passes every test (the first of
     // equals), with the lists its pools drew; `ownTests` is the caller's own test, before the
-    // priority rule or after it.
-    KaloSpecialOfferChoice walk(const std::function<bool(const ZPRow&)>& ownTests, bool ownTestsFirst) const;
+    // priority rule or after it. `ownTestsQuiet`: the own tests alert nothing, so they may also
+    // pick the rows whose cards are looked up ahead of the walk.
+    KaloSpecialOfferChoice walk(const std::function<bool(const ZPRow&)>& ownTests, bool ownTestsFirst,
+                                bool ownTestsQuiet) const;
     void save();
     nlohmann::json& data();
     const nlohmann::json& data() const;

@@ -24,12 +24,6 @@ namespace special_offer_pools {
 // A JSON type the column's format does not allow; reported once for the whole column.
 struct BadShape {};
 
-// What the draws know of one card.
-struct CardFact {
-    bool exists = false;
-    bool owned = false;
-};
-
 ZPZephrinObjectManager* store() { return ZPZephrinObjectManager::sharedManager(); }
 
 // The elements of a column that should be an array: an object gives its values in key order,
@@ -79,49 +73,23 @@ int countOf(const json& object, const std::string& offerKey)
     return count >= std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(count);
 }
 
-// The existence and ownership of the keys' cards, in one query per chunk of keys: a card row,
-// joined with its owned row, reading only the two columns the draws need (whole rows cost most
-// of a trigger). Keys are bound, in chunks well below SQLite's parameter limit.
-std::unordered_map<std::string, CardFact> readCardFacts(const std::set<std::string>& keys)
-{
-    constexpr std::size_t kChunk = 500;
-    std::unordered_map<std::string, CardFact> facts;
-    std::vector<std::string> chunk;
-    for (auto key = keys.begin(); key != keys.end();) {
-        chunk.clear();
-        std::string sql = "SELECT c.\"key\" AS \"key\", o.count AS count FROM KaloCollectableCards c "
-                          "LEFT JOIN KaloOwnedCollectableCards o ON o.\"key\" = c.\"key\" WHERE c.\"key\" IN (";
-        for (; key != keys.end() && chunk.size() < kChunk; ++key) {
-            sql += chunk.empty() ? "?" : ", ?";
-            chunk.push_back(*key);
-            facts[*key] = CardFact{};
-        }
-        sql += ")";
-        for (const ZPRow& row : store()->getPackagesForTypeWithRawSQL(KaloTables::KaloCollectableCards, sql, chunk))
-            facts[row["key"]] = CardFact{true, std::atoi(row["count"].c_str()) > 0};
-    }
-    return facts;
-}
+using special_offer_detail::CardFact;
+using special_offer_detail::CardFacts;
 
-CardFact cardFact(const std::string& key) { return readCardFacts({key})[key]; }
-
-// The elements of a list column; false (with the alert) when it is not JSON. Three characters
-// or fewer hold no elements.
-bool readListColumn(const ZPRow& row, const std::string& column, const std::string& invalidText,
-                    const std::string& notArrayText, json& holder, std::vector<const json*>& elements)
+// The elements of a list column; false (with the alert) when it is not JSON.
+bool listElements(const special_offer_detail::ListColumn& column, const std::string& invalidText,
+                  const std::string& notArrayText, std::vector<const json*>& elements)
 {
     elements.clear();
-    const std::string text = special_offer_detail::columnText(row, column);
-    if (text.size() <= 3)
+    if (!column.present)
         return true;
-    holder = ZPJSON::parseOutside(text);
-    if (holder.is_discarded()) {
+    if (column.value.is_discarded()) {
         special_offer_detail::alert(invalidText);
         return false;
     }
-    if (!holder.is_array())
+    if (!column.value.is_array())
         special_offer_detail::alert(notArrayText);
-    elements = elementsOf(holder);
+    elements = elementsOf(column.value);
     return true;
 }
 
@@ -131,7 +99,150 @@ void appendPicks(std::vector<std::string>& list, std::set<std::string>& candidat
         list.push_back(KaloSpecialOfferManager::pickRandomItem(candidates));
 }
 
+// The card pool draw over facts already read for the pool's keys.
+bool drawFromPool(std::vector<std::string>& cards, std::set<std::string> pool, int count, bool allowOwned,
+                  const CardFacts& facts)
+{
+    for (auto it = pool.begin(); it != pool.end();) {
+        const CardFact& fact = facts.at(*it);
+        if (!fact.exists) {
+            special_offer_detail::alert("Non existing card found in pool for special offer " + *it);
+            return false;
+        }
+        it = !allowOwned && fact.owned ? pool.erase(it) : std::next(it);
+    }
+    if (pool.size() < static_cast<std::size_t>(count))
+        return false;
+    appendPicks(cards, pool, count);
+    return true;
+}
+
 }  // namespace special_offer_pools
+
+namespace special_offer_detail {
+
+// A card row joined with its owned row, reading only the two columns the draws need (whole
+// rows cost most of a trigger). Keys are bound, in chunks well below SQLite's parameter limit.
+void readCardFacts(CardFacts& facts)
+{
+    constexpr std::size_t kChunk = 500;
+    std::vector<std::string> chunk;
+    for (auto key = facts.begin(); key != facts.end();) {
+        chunk.clear();
+        std::string sql = "SELECT c.\"key\" AS \"key\", o.count AS count FROM KaloCollectableCards c "
+                          "LEFT JOIN KaloOwnedCollectableCards o ON o.\"key\" = c.\"key\" WHERE c.\"key\" IN (";
+        for (; key != facts.end() && chunk.size() < kChunk; ++key) {
+            sql += chunk.empty() ? "?" : ", ?";
+            chunk.push_back(key->first);
+            key->second = CardFact{};
+        }
+        sql += ")";
+        const std::vector<ZPRow> found =
+            special_offer_pools::store()->getPackagesForTypeWithRawSQL(KaloTables::KaloCollectableCards, sql, chunk);
+        for (const ZPRow& row : found) {
+            // Found rows are keys of the map: no insert, so the walk over it stays valid.
+            const auto fact = facts.find(row["key"]);
+            if (fact != facts.end())
+                fact->second = CardFact{true, std::atoi(row["count"].c_str()) > 0};
+        }
+    }
+}
+
+CardFacts cardFactsOf(const std::set<std::string>& keys)
+{
+    CardFacts facts;
+    facts.reserve(keys.size());
+    for (const std::string& key : keys)
+        facts.emplace(key, CardFact{});
+    readCardFacts(facts);
+    return facts;
+}
+
+ListColumn readListColumn(const ZPRow& row, const std::string& column)
+{
+    ListColumn read;
+    const std::string text = columnText(row, column);
+    if (text.size() <= 3)
+        return read;
+    read.present = true;
+    read.value = ZPJSON::parseOutside(text);
+    return read;
+}
+
+// The keys that drawCards looks up: fixed keys and the texts of every pool.
+void addCardKeys(const ListColumn& cards, CardFacts& facts)
+{
+    if (!cards.present || cards.value.is_discarded())
+        return;
+    for (const json* element : special_offer_pools::elementsOf(cards.value)) {
+        if (element->is_string()) {
+            facts.emplace(element->get<std::string>(), CardFact{});
+        } else if (element->is_object()) {
+            const auto pool = element->find("Pool");
+            if (pool != element->end() && pool->is_array())
+                for (const json& key : *pool)
+                    if (key.is_string())
+                        facts.emplace(key.get<std::string>(), CardFact{});
+        }
+    }
+}
+
+bool drawCards(const KaloSpecialOfferManager& manager, const ZPRow& row, const ListColumn& column,
+               const CardFacts& facts, std::vector<std::string>& cards)
+{
+    cards.clear();
+    const std::string key = row["key"];
+    std::vector<const json*> elements;
+    if (!special_offer_pools::listElements(column, "Invalid JSON in Cards for offer " + key,
+                                           "Cards must be array for offer " + key, elements))
+        return false;
+    try {
+        for (const json* each : elements) {
+            const json& element = *each;
+            if (element.is_string()) {
+                const std::string card = element.get<std::string>();
+                if (!facts.at(card).exists) {
+                    alert("Non existant cardspecified in " + key + ". Specified " + card);
+                    return false;
+                }
+                cards.push_back(card);
+            } else if (element.is_object()) {
+                bool allowOwned = false;
+                if (element.contains("AllowOwned")) {
+                    if (!element["AllowOwned"].is_boolean())
+                        throw special_offer_pools::BadShape{};
+                    allowOwned = element["AllowOwned"].get<bool>();
+                }
+                const bool hasCount = element.contains("Count");
+                if (hasCount && element.contains("Pool")) {
+                    const int count = special_offer_pools::countOf(element, key);
+                    if (!special_offer_pools::drawFromPool(cards, special_offer_pools::poolOf(element["Pool"]), count,
+                                                           allowOwned, facts))
+                        return false;
+                } else if (hasCount && element.contains("Set") && element.contains("Group") &&
+                           element.contains("Variant")) {
+                    const int count = special_offer_pools::countOf(element, key);
+                    if (!manager.pickCardsFromSet(cards, special_offer_pools::textOf(element["Set"]),
+                                                  special_offer_pools::textOf(element["Group"]),
+                                                  special_offer_pools::textOf(element["Variant"]), count, allowOwned))
+                        return false;
+                } else {
+                    // This element adds nothing; the others still make the offer.
+                    alert("You must have Count,Pool or Count,Set,Group,Variant in card data for Special Offers");
+                }
+            } else {
+                alert("Invalid card entry in special offer " + key + ": only card keys and pool objects are allowed");
+                return false;
+            }
+        }
+    } catch (const special_offer_pools::BadShape&) {
+        alert("Invalid JSON in Cards for offer " + key);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace special_offer_detail
 
 bool KaloSpecialOfferManager::reticleExists(const std::string& reticle) const
 {
@@ -140,12 +251,12 @@ bool KaloSpecialOfferManager::reticleExists(const std::string& reticle) const
 
 bool KaloSpecialOfferManager::cardExists(const std::string& card) const
 {
-    return special_offer_pools::cardFact(card).exists;
+    return special_offer_detail::cardFactsOf({card})[card].exists;
 }
 
 bool KaloSpecialOfferManager::ownsCard(const std::string& card) const
 {
-    return special_offer_pools::cardFact(card).owned;
+    return special_offer_detail::cardFactsOf({card})[card].owned;
 }
 
 std::string KaloSpecialOfferManager::pickRandomItem(std::set<std::string>& items)
@@ -184,19 +295,8 @@ bool KaloSpecialOfferManager::pickReticlesFromPool(std::vector<std::string>& ret
 bool KaloSpecialOfferManager::pickCardsFromPool(std::vector<std::string>& cards, std::set<std::string> pool,
                                                 int count, bool allowOwned) const
 {
-    const auto facts = special_offer_pools::readCardFacts(pool);
-    for (auto it = pool.begin(); it != pool.end();) {
-        const special_offer_pools::CardFact& fact = facts.at(*it);
-        if (!fact.exists) {
-            special_offer_detail::alert("Non existing card found in pool for special offer " + *it);
-            return false;
-        }
-        it = !allowOwned && fact.owned ? pool.erase(it) : std::next(it);
-    }
-    if (pool.size() < static_cast<std::size_t>(count))
-        return false;
-    special_offer_pools::appendPicks(cards, pool, count);
-    return true;
+    const special_offer_detail::CardFacts facts = special_offer_detail::cardFactsOf(pool);
+    return special_offer_pools::drawFromPool(cards, std::move(pool), count, allowOwned, facts);
 }
 
 bool KaloSpecialOfferManager::pickCardsFromSet(std::vector<std::string>& cards, const std::string& set,
@@ -215,7 +315,7 @@ bool KaloSpecialOfferManager::pickCardsFromSet(std::vector<std::string>& cards, 
     for (const ZPRow& row : rows)
         candidates.insert(row["key"]);
     if (!allowOwned) {
-        const auto facts = special_offer_pools::readCardFacts(candidates);
+        const auto facts = special_offer_detail::cardFactsOf(candidates);
         for (auto it = candidates.begin(); it != candidates.end();)
             it = facts.at(*it).owned ? candidates.erase(it) : std::next(it);
     }
@@ -230,10 +330,10 @@ bool KaloSpecialOfferManager::pickReticles(const ZPRow& row, std::vector<std::st
     using special_offer_detail::alert;
     reticles.clear();
     const std::string key = row["key"];
-    json holder;
+    const special_offer_detail::ListColumn column = special_offer_detail::readListColumn(row, "reticles");
     std::vector<const json*> elements;
-    if (!special_offer_pools::readListColumn(row, "reticles", "Invalid JSON in Reticle for offer " + key,
-                                             "Reticles must be array for offer " + key, holder, elements))
+    if (!special_offer_pools::listElements(column, "Invalid JSON in Reticle for offer " + key,
+                                           "Reticles must be array for offer " + key, elements))
         return false;
     try {
         for (const json* each : elements) {
@@ -269,55 +369,9 @@ bool KaloSpecialOfferManager::pickReticles(const ZPRow& row, std::vector<std::st
 
 bool KaloSpecialOfferManager::pickCards(const ZPRow& row, std::vector<std::string>& cards) const
 {
-    using special_offer_detail::alert;
-    cards.clear();
-    const std::string key = row["key"];
-    json holder;
-    std::vector<const json*> elements;
-    if (!special_offer_pools::readListColumn(row, "cards", "Invalid JSON in Cards for offer " + key,
-                                             "Cards must be array for offer " + key, holder, elements))
-        return false;
-    try {
-        for (const json* each : elements) {
-            const json& element = *each;
-            if (element.is_string()) {
-                const std::string card = element.get<std::string>();
-                if (!cardExists(card)) {
-                    alert("Non existant cardspecified in " + key + ". Specified " + card);
-                    return false;
-                }
-                cards.push_back(card);
-            } else if (element.is_object()) {
-                bool allowOwned = false;
-                if (element.contains("AllowOwned")) {
-                    if (!element["AllowOwned"].is_boolean())
-                        throw special_offer_pools::BadShape{};
-                    allowOwned = element["AllowOwned"].get<bool>();
-                }
-                const bool hasCount = element.contains("Count");
-                if (hasCount && element.contains("Pool")) {
-                    const int count = special_offer_pools::countOf(element, key);
-                    if (!pickCardsFromPool(cards, special_offer_pools::poolOf(element["Pool"]), count, allowOwned))
-                        return false;
-                } else if (hasCount && element.contains("Set") && element.contains("Group") &&
-                           element.contains("Variant")) {
-                    const int count = special_offer_pools::countOf(element, key);
-                    if (!pickCardsFromSet(cards, special_offer_pools::textOf(element["Set"]),
-                                          special_offer_pools::textOf(element["Group"]),
-                                          special_offer_pools::textOf(element["Variant"]), count, allowOwned))
-                        return false;
-                } else {
-                    // This element adds nothing; the others still make the offer.
-                    alert("You must have Count,Pool or Count,Set,Group,Variant in card data for Special Offers");
-                }
-            } else {
-                alert("Invalid card entry in special offer " + key + ": only card keys and pool objects are allowed");
-                return false;
-            }
-        }
-    } catch (const special_offer_pools::BadShape&) {
-        alert("Invalid JSON in Cards for offer " + key);
-        return false;
-    }
-    return true;
+    const special_offer_detail::ListColumn column = special_offer_detail::readListColumn(row, "cards");
+    special_offer_detail::CardFacts facts;
+    special_offer_detail::addCardKeys(column, facts);
+    special_offer_detail::readCardFacts(facts);
+    return special_offer_detail::drawCards(*this, row, column, facts, cards);
 }

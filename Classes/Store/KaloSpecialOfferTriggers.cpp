@@ -3,6 +3,9 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -124,7 +127,7 @@ KaloSpecialOfferLinks& KaloSpecialOfferManager::links()
 }
 
 KaloSpecialOfferChoice KaloSpecialOfferManager::walk(const std::function<bool(const ZPRow&)>& ownTests,
-                                                     bool ownTestsFirst) const
+                                                     bool ownTestsFirst, bool ownTestsQuiet) const
 {
     KaloSpecialOfferChoice best;
     special_offer_triggers::ReadBatch reads;
@@ -133,7 +136,19 @@ KaloSpecialOfferChoice KaloSpecialOfferManager::walk(const std::function<bool(co
     if (rows.empty())
         return best;
     const RequirementVariables variables = getRequirementVariables();
-    for (const ZPRow& row : rows) {
+    // The cards of each row that may reach the pools are parsed once, and the facts of every
+    // card they name are read together in the walk's snapshot: one query, not one per pool.
+    // Own tests that would alert are left to the walk, so its alerts keep their order.
+    std::vector<std::optional<special_offer_detail::ListColumn>> cardColumns(rows.size());
+    special_offer_detail::CardFacts cardFacts;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].isUsable() && (!ownTestsQuiet || ownTests(rows[i]))) {
+            cardColumns[i] = special_offer_detail::readListColumn(rows[i], "cards");
+            special_offer_detail::addCardKeys(*cardColumns[i], cardFacts);
+        }
+    special_offer_detail::readCardFacts(cardFacts);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ZPRow& row = rows[i];
         // Bad row data never stops the walk: the row is passed over with its alert.
         try {
             if (!row.isUsable())
@@ -153,7 +168,8 @@ KaloSpecialOfferChoice KaloSpecialOfferManager::walk(const std::function<bool(co
             // replaces them.
             std::vector<std::string> reticles;
             std::vector<std::string> cards;
-            if (!pickReticles(row, reticles) || !pickCards(row, cards))
+            if (!pickReticles(row, reticles) ||
+                !special_offer_detail::drawCards(*this, row, cardColumns[i].value(), cardFacts, cards))
                 continue;
             best.found = true;
             best.key = key;
@@ -198,7 +214,7 @@ bool KaloSpecialOfferManager::triggerOffer(const std::string& trigger)
     const std::function<bool(const ZPRow&)> ofTrigger = [&trigger](const ZPRow& row) {
         return row["trigger"] == trigger;
     };
-    const KaloSpecialOfferChoice best = walk(ofTrigger, false);
+    const KaloSpecialOfferChoice best = walk(ofTrigger, false, true);
     if (!best.found)
         return false;
     return showOffer(best.key, best.cards, best.reticles, "", "", "");
@@ -231,7 +247,7 @@ bool KaloSpecialOfferManager::triggerFinisherOffer(int missing, const std::strin
     const std::function<bool(const ZPRow&)> ofVariant = [missing, rarity](const ZPRow& row) {
         return integerColumn(row, "finisherQuantity") == missing && integerColumn(row, "finisherRarity") == rarity;
     };
-    const KaloSpecialOfferChoice best = walk(ofVariant, true);
+    const KaloSpecialOfferChoice best = walk(ofVariant, true, false);
     if (!best.found)
         return false;
     std::vector<std::string> cards = unowned;

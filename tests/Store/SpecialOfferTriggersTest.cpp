@@ -410,4 +410,64 @@ TEST_F(SpecialOfferTriggersTest, EveryRowReachingThePoolsDrawsInTurnAndTheWinner
     EXPECT_EQ(activeEntries()[0]["cards"], json::array({"DrawCard" + std::to_string(second)}));
 }
 
+
+TEST_F(SpecialOfferTriggersTest, EveryCardTheWalkNamesIsLookedUpWhateverTheColumnsShape)
+{
+    putCard("FactFree", {});
+    putCard("FactOwned", {});
+    putOwned("FactOwned", "1");
+    struct Row {
+        std::string key;
+        std::string priority;
+        std::string cards;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+        std::string shown;
+        std::vector<std::string> cards;
+        std::string logged;  // a line the walk must log
+    };
+    const std::vector<Case> cases = {
+        {"a pool inside an object column",
+         {{"Fact.A1", "1", R"({"x": {"Count": 1, "Pool": ["FactOwned", "FactFree"]}})"}},
+         "Fact.A1", {"FactFree"}, "Cards must be array for offer Fact.A1"},
+        {"a fixed card also in a later pool",
+         {{"Fact.A2", "1", R"(["FactOwned", {"Count": 1, "Pool": ["FactOwned", "FactFree"]}])"}},
+         "Fact.A2", {"FactOwned", "FactFree"}, ""},
+        {"an owned card drawn when allowed",
+         {{"Fact.A3", "1", R"([{"Count": 1, "Pool": ["FactOwned"], "AllowOwned": true}])"}},
+         "Fact.A3", {"FactOwned"}, ""},
+        {"a missing pool card fails its row only",
+         {{"Fact.A4", "1", R"([{"Count": 1, "Pool": ["FactFree"]}])"},
+          {"Fact.B4", "5", R"([{"Count": 1, "Pool": ["FactFree", "FactGone"]}])"}},
+         "Fact.A4", {"FactFree"}, "Non existing card found in pool for special offer FactGone"},
+        {"a pool holding a number fails its row only",
+         {{"Fact.A5", "1", R"(["FactFree"])"}, {"Fact.B5", "5", R"([{"Count": 1, "Pool": ["FactFree", 3]}])"}},
+         "Fact.A5", {"FactFree"}, "Invalid JSON in Cards for offer Fact.B5"},
+        {"a missing fixed card after a good row",
+         {{"Fact.A6", "1", R"(["FactOwned"])"}, {"Fact.B6", "5", R"(["FactGone"])"}},
+         "Fact.A6", {"FactOwned"}, "Non existant cardspecified in Fact.B6. Specified FactGone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const Row& row : c.rows)
+            putOffer(row.key, {{"trigger", "Fact"}, {"priority", row.priority}, {"cards", row.cards}});
+        popup.shown.clear();
+        bool shown = false;
+        const std::string out = zptest::capturedStdout([&] { shown = offers()->triggerOffer("Fact"); });
+        for (const Row& row : c.rows)
+            store()->deleteRow("KaloSpecialOffer", row.key);
+        EXPECT_TRUE(shown);
+        ASSERT_EQ(popup.shown.size(), 1u);
+        EXPECT_EQ(popup.shown[0].key, c.shown);
+        EXPECT_EQ(popup.shown[0].cards, c.cards);
+        if (!c.logged.empty()) {
+            EXPECT_EQ(zptest::countOf(out, c.logged), 1u) << out;
+        }
+        // A card the walk did not look up would pass the row over as skipped.
+        EXPECT_EQ(zptest::countOf(out, "skipped"), 0u) << out;
+    }
+}
+
 }  // namespace special_offer_triggers_test
