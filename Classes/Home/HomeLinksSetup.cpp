@@ -11,8 +11,8 @@
 #include "Cards/CardGroupAndSetDetailsScreen.h"
 #include "Cards/ChallengesPopupScreen.h"
 #include "Cards/KaloCollectableCardManager.h"
-#include "ClanEmblems/NodeEmblem.h"
 #include "Clans/ClanAreaSetup.h"
+#include "Clans/ClanEmblemLinks.h"
 #include "Clans/ClanMenuBar.h"
 #include "Clans/KaloClanManager.h"
 #include "Collection/CollectionScreen.h"
@@ -109,9 +109,7 @@ void fillTradingAndClans(HomeLinks& home)
     };
     home.openClanArea = [] { ClanMenuBar::openClanArea(nullptr); };
     home.setEmblemLayers = [](const std::shared_ptr<NodeBase>& node, const std::vector<std::string>& layers) {
-        if (auto emblem = std::dynamic_pointer_cast<NodeEmblem>(node))
-            emblem->setEmblemLayers(layers);
-        else
+        if (!ClanEmblemCalls::setEmblemLayers(node, layers))
             // A layout that gives the home screen a plain node has no emblem to show.
             ZPLogMessage("HomeLinksSetup: the home screen's node \"" + (node ? node->getName() : std::string()) +
                          "\" is not an emblem node; the clan's emblem is not shown.");

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <utility>
 
+#include "Common/KaloActiveRow.h"
 #include "Product/KaloServerCommand.h"
 #include "Foundation/ZPMessages.h"
 #include "Foundation/ZPString.h"
@@ -50,7 +51,7 @@ void BlockedUsersScreen::loadAndShow()
     // An unblocked player's row stays in the table, made inactive: the list shows whom the
     // profile counts as blocked.
     for (const ZPRow& row : ZPZephrinObjectManager::sharedManager()->getPackagesForType("KaloUserBlocking"))
-        if (ProfileScreen::isActiveRow(row))
+        if (isActiveSocialRow(row))
             ids.push_back(row.has("blockedUserID") ? row["blockedUserID"] : std::string());
     if (ids.empty()) {
         ZPQuickSpinnerScreen::removeQuickSpinnerScreen();

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "Common/KaloActiveRow.h"
 #include "Product/KaloServerCommand.h"
 #include "Product/ZPProductUserManager.h"
 #include "ClanEmblems/NodeEmblem.h"
@@ -241,15 +242,10 @@ namespace profile_screen_detail {
 
 bool hasActiveRow(const std::string& table, const std::string& key)
 {
-    return ProfileScreen::isActiveRow(ZPZephrinObjectManager::sharedManager()->getPackageForType(table, key));
+    return isActiveSocialRow(ZPZephrinObjectManager::sharedManager()->getPackageForType(table, key));
 }
 
 }  // namespace profile_screen_detail
-
-bool ProfileScreen::isActiveRow(const ZPRow& row)
-{
-    return row.exists && row["isActive"] != "0";
-}
 
 bool ProfileScreen::isFollowingUser(const std::string& id) const
 {

@@ -62,9 +62,6 @@ public:
 
     bool isFollowingUser(const std::string& id) const;
     bool isBlockedUser(const std::string& id) const;
-    // A follow or block row counts while it is active: the server answers an unfollow or an
-    // unblock with the same row made inactive ("isActive" "0").
-    static bool isActiveRow(const ZPRow& row);
     void setFollowButtonText(bool following);
     void setBlockButtonText(bool blocked);
 

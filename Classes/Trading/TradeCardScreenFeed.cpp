@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "Common/KaloActiveRow.h"
 #include "Product/KaloServerCommand.h"
 #include "Product/ZPProductUserManager.h"
 #include "Foundation/ZPMath.h"
@@ -92,7 +93,7 @@ const std::unordered_set<std::string>& TradeCardScreen::blockedUsers()
     blocked_.clear();
     for (const std::shared_ptr<const ZPRow>& row : store->getSharedPackagesForType("KaloUserBlocking")) {
         // An unblock is kept as an inactive row: that player is no longer blocked.
-        if ((*row)["isActive"] == "0")
+        if (!isActiveSocialRow(*row))
             continue;
         blocked_.insert((*row)["blockedUserID"]);
     }

@@ -2,6 +2,7 @@
 // players of "KaloUserBlocking" fetched with "GetMultipleUsers", an unblock removing its row once
 // the server agrees, unblock activities outside the list, and the failures.
 
+#include "Common/KaloActiveRow.h"
 #include "ProfileBoardsKit.h"
 
 #include "Product/KaloServerCommand.h"
@@ -123,7 +124,7 @@ TEST_F(BlockedUsers, AnUnblockedPlayerIsNotListedAgainAtTheNextOpening)
         ZPZephrinObjectManager::sharedManager()->getPackageForType("KaloUserBlocking", listed[0]);
     ASSERT_TRUE(unblocked.exists);
     EXPECT_EQ(unblocked["isActive"], "0");
-    EXPECT_FALSE(ProfileScreen::isActiveRow(unblocked)) << "the profile no longer counts the player";
+    EXPECT_FALSE(isActiveSocialRow(unblocked)) << "the profile no longer counts the player";
 
     ASSERT_TRUE(activity("backButtonTapped"));
     settle();
